@@ -1,0 +1,42 @@
+# Thin driver over CMake. SAN=1 builds and tests in build-san/ with ASan+UBSan.
+SAN ?= 0
+ifeq ($(SAN),1)
+BUILD := build-san
+CMAKE_OPTS := -DSAN=ON
+else
+BUILD := build
+CMAKE_OPTS :=
+endif
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test demo fuzz bench install clean
+all: build
+
+deps:
+	@bash cmake/deps.sh
+
+configure:
+	@cmake -S . -B $(BUILD) $(CMAKE_OPTS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: deps build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: deps build
+	@bash examples/demo.sh $(BUILD)
+
+# libFuzzer programs in build-fuzz/fuzz/ (clang); see fuzz/README.md.
+fuzz: deps
+	@cmake -S . -B build-fuzz -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $$(cd fuzz && ls *_fuzz.cc | sed 's/\.cc$$//')
+
+bench: build
+	@bash bench/run.sh $(BUILD)
+
+install: build
+	@cmake --install $(BUILD)
+
+clean:
+	rm -rf build build-san build-fuzz

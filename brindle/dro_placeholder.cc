@@ -1,0 +1,1 @@
+// Keeps brindle_dro non-empty while its units are being written.

@@ -1,0 +1,6 @@
+# Real-Tk tests, run under Xvfb by wish; the exit status tells CTest the outcome.
+package require tcltest 2
+namespace import ::tcltest::*
+configure -testdir [file dirname [file normalize [info script]]] {*}$argv
+set code [runAllTests]
+exit [expr {$code ? 1 : 0}]
