@@ -155,7 +155,7 @@ static void dump_tab(const char* tab_name, TCV** tab, int n) {
       printf("  %s[%d]=NULL\n", tab_name, i);
     else
       printf("  %s[%d]: tclvar=%s cloc=%lX value=%s\n", tab_name, i, tab[i]->tclvar,
-             (unsigned long)tab[i]->cloc, tab[i]->value);
+             (unsigned long)tab[i]->cloc, tab[i]->value_text());
   }
 }
 
