@@ -366,12 +366,13 @@ int RPExeItem_callback(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* c
     return item->mng->cmd_error(Tcl_GetString(objv[0]), "<operation> [<param>*]");
   const char* op_name = Tcl_GetString(objv[1]);
   Tcl_Preserve(item);
-  int code;
-  try {
-    code = dispatch(item, interp, operation_of(op_name), op_name, objc - 2, objv + 2);
-  } catch (const std::exception& e) {
-    code = item->call_error("%s", e.what());
-  }
+  int code = tcl_guard(interp, [&] {
+    try {
+      return dispatch(item, interp, operation_of(op_name), op_name, objc - 2, objv + 2);
+    } catch (const std::exception& e) {
+      return item->call_error("%s", e.what());
+    }
+  });
   Tcl_Release(item);
   return code;
 }
