@@ -78,6 +78,10 @@ int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*lo
   item->init_tabs();
   item->command = Tcl_CreateObjCommand(interp, Tcl_GetString(objv[1]), RPExeItem_callback, item,
                                        RPExeItem_delete);
+  if (!item->command) {
+    delete item;
+    return error("can't create the object command");
+  }
   Tcl_ResetResult(interp);
   return TCL_OK;
 }
