@@ -3,7 +3,6 @@
 // with its assertion and output checks (ec programs).
 #include "tcl_rpexe_item.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -301,7 +300,6 @@ static int op_query(RPExeItem* item, Operation op, const char* op_name, int npar
   if (nparams != 1) return item->call_error("%s %s: one index parameter expected", cmd, op_name);
   const char* text = Tcl_GetString(params[0]);
   char* end;
-  errno = 0;
   long index = strtol(text, &end, 10);
   if (end == text) return item->call_error("%s %s: expect integer, get '%s'", cmd, op_name, text);
   if (index > INT_MAX) index = INT_MAX;
