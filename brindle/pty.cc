@@ -71,9 +71,10 @@ void PtyStream::put(int n) { put("%d", n); }
 void PtyStream::put(float x) { put("%f", (double)x); }
 
 // Writes text segment by segment, applying the width rule to each one and
-// turning its terminator into cr() or lf().
+// turning its terminator into cr() or lf(). A line end that closes the text
+// ends it: no empty segment follows, so it cannot add a line of its own.
 void PtyStream::put_segments(const char* text) {
-  for (;;) {
+  do {
     size_t len = strcspn(text, "\n\f");
     column += (int)len;
     if (column >= width) {
@@ -87,7 +88,7 @@ void PtyStream::put_segments(const char* text) {
     if (end == '\n') cr();
     else lf();
     text += len + 1;
-  }
+  } while (*text);
 }
 
 void PtyStream::put(TmpPtyStream* t) {

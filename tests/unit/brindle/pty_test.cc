@@ -35,6 +35,7 @@ TEST(PtyStream, LineHandling) {
       {"abcd", 0, 4, "\nabcd", 4},            // reaching the width exactly moves
       {"ab\ncd", 1, 5, "ab\n   \ncd", 2},     // continuation line is not indented
       {"", 0, 80, "", 0},
+      {"a\n", 2, 4, "a\n      ", 6},       // a closing line end adds no line
   };
   for (const PutCase& c : cases) {
     TmpPtyStream s(c.width, nullptr);
