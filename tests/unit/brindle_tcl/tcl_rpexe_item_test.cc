@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "errors.h"
 #include "tcl_rpexe_mng.h"
 
 extern "C" int Brindle_Init(Tcl_Interp* interp);
@@ -163,6 +166,35 @@ TEST_F(DetailedStep, DeletionDuringADialogWaitsForTheStep) {
   EXPECT_TRUE(fake_destroyed);
   EXPECT_EQ(eval("list [info commands p] $x"), "{} 12");
   Tcl_UnlinkVar(interp, "destroyed_flag");
+}
+
+// The verbose texts of a call (above level 3), of a connection and of the
+// deletion of the command, which any creation under the same name causes.
+TEST_F(DetailedStep, VerboseTextsAndReplacement) {
+  char loc[32];
+  snprintf(loc, sizeof loc, "%X", (unsigned)(uintptr_t)&program->a);
+  std::string update = std::string("RPExeItem_callback: p step\nTCV_InInt::update tclvar=a cloc=") +
+                       loc + "\nTCV_InInt::update val=6 cloc=" + loc + "\n";
+  const struct {
+    int level;
+    const char* script;
+    std::string written;
+  } cases[] = {
+      {3, "p nb_ins", ""},
+      {4, "p nb_ins", "RPExeItem_callback: p nb_ins\n"},
+      {4, "catch {p add_in b int}",
+       "RPExeItem_callback: p add_in b int\nRPExeItem::add_in(b,int) in_tab_cpt==1\n"},
+      {4, "p step", update},
+      {1, "proc p {} {}", "delete of : p\n"},
+  };
+  for (const auto& c : cases) {
+    VERBOSE = c.level;
+    testing::internal::CaptureStderr();
+    eval(c.script);
+    VERBOSE = 0;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written) << c.script;
+  }
+  EXPECT_TRUE(fake_destroyed);
 }
 
 }  // namespace
