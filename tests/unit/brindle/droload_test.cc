@@ -31,8 +31,10 @@ TEST(DROLoad, CounterInterfaceAndStep) {
   EXPECT_EQ(p.step(), 0);
   EXPECT_EQ(*(int*)p.output_loc(0), 10);
   EXPECT_EQ(*(double*)p.output_loc(2), 1.5);
+  int inits = *(int*)p.output_loc(3);
   p.reset_history();
   EXPECT_EQ(*(int*)p.output_loc(0), 0);
+  EXPECT_EQ(*(int*)p.output_loc(3), inits);  // reset does not run init again
 }
 
 TEST(DROLoad, SecondLoadSharesTheLibraryAndRunsInitAgain) {
@@ -88,7 +90,9 @@ TEST(DROLoad, LoadErrors) {
   };
   for (const Case& c : cases) {
     DROLoad p;
+    testing::internal::CaptureStdout();
     const char* error = p.load(fixture(c.fixture).c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "init ran for " << c.fixture;
     ASSERT_NE(error, nullptr) << c.fixture;
     EXPECT_NE(std::string(error).find(c.error), std::string::npos) << error;
   }
