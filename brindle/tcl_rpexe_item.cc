@@ -282,47 +282,47 @@ static int op_test(Tcl_Interp* interp, int nparams, Tcl_Obj* const params[]) {
   return TCL_OK;
 }
 
-static int int_result(Tcl_Interp* interp, int n) {
-  Tcl_SetObjResult(interp, Tcl_NewIntObj(n));
-  return TCL_OK;
-}
-
 static int text_result(Tcl_Interp* interp, const char* text) {
   Tcl_SetObjResult(interp, Tcl_NewStringObj(text ? text : "", -1));
   return TCL_OK;
 }
 
-// in_name, out_name, in_type, out_type: one index parameter, checked
-// against the count of inputs or outputs.
-static int op_query(RPExeItem* item, Operation op, const char* op_name, int nparams,
-                    Tcl_Obj* const params[]) {
-  const char* cmd = item->command_name();
-  if (nparams != 1) return item->call_error("%s %s: one index parameter expected", cmd, op_name);
+int RPExeItem::name(const char* op, int nparams) {
+  if (nparams != 0) return call_error("%s %s: no parameter expected", command_name(), op);
+  return text_result(mng->interp, program->name());
+}
+
+int RPExeItem::nb_elts(const char* op, int nparams) {
+  if (nparams != 0) return call_error("%s %s: no parameter expected", command_name(), op);
+  int n = strcmp(op, "nb_ins") == 0 ? program->nb_inputs() : program->nb_outputs();
+  Tcl_SetObjResult(mng->interp, Tcl_NewIntObj(n));
+  return TCL_OK;
+}
+
+// One index parameter, read as the leading decimal integer of its text and
+// checked against the count of inputs ("in_...") or outputs ("out_...").
+int RPExeItem::var_info(const char* op, int nparams, Tcl_Obj* const params[]) {
+  const char* cmd = command_name();
+  if (nparams != 1) return call_error("%s %s: one index parameter expected", cmd, op);
   const char* text = Tcl_GetString(params[0]);
   char* end;
   long index = strtol(text, &end, 10);
-  if (end == text) return item->call_error("%s %s: expect integer, get '%s'", cmd, op_name, text);
+  if (end == text) return call_error("%s %s: expect integer, get '%s'", cmd, op, text);
   if (index > INT_MAX) index = INT_MAX;
   if (index < INT_MIN) index = INT_MIN;
-  RPExe* p = item->program;
-  bool input = (op == OP_IN_NAME || op == OP_IN_TYPE);
-  int count = input ? p->nb_inputs() : p->nb_outputs();
+  bool input = strncmp(op, "in_", 3) == 0;
+  bool type = strcmp(op + strlen(op) - 4, "type") == 0;
+  int count = input ? program->nb_inputs() : program->nb_outputs();
   if (index < 0 || index >= count)
-    return item->call_error("%s %s: index %d out of bounds [0..%d])", cmd, op_name, (int)index,
-                            count - 1);
+    return call_error("%s %s: index %d out of bounds [0..%d])", cmd, op, (int)index, count - 1);
   int i = (int)index;
-  switch (op) {
-    case OP_IN_NAME: return text_result(item->mng->interp, p->input_ident(i));
-    case OP_OUT_NAME: return text_result(item->mng->interp, p->output_ident(i));
-    case OP_IN_TYPE: return text_result(item->mng->interp, p->input_type(i));
-    default: return text_result(item->mng->interp, p->output_type(i));
-  }
+  const char* answer = input ? (type ? program->input_type(i) : program->input_ident(i))
+                             : (type ? program->output_type(i) : program->output_ident(i));
+  return text_result(mng->interp, answer);
 }
 
 static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const char* op_name,
                     int nparams, Tcl_Obj* const params[]) {
-  RPExe* p = item->program;
-  const char* cmd = item->command_name();
   switch (op) {
     case OP_TEST: return op_test(interp, nparams, params);
     case OP_DUMP: item->dump(); return TCL_OK;
@@ -340,14 +340,11 @@ static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const cha
                                 op_name);
       return op == OP_STEP ? item->do_step() : item->do_reset();
     case OP_PROFILE: item->print_profile(); return TCL_OK;
-    case OP_NAME:
+    case OP_NAME: return item->name(op_name, nparams);
     case OP_NB_INS:
-    case OP_NB_OUTS:
-      if (nparams != 0) return item->call_error("%s %s: no parameter expected", cmd, op_name);
-      if (op == OP_NAME) return text_result(interp, p->name());
-      return int_result(interp, op == OP_NB_INS ? p->nb_inputs() : p->nb_outputs());
+    case OP_NB_OUTS: return item->nb_elts(op_name, nparams);
     case OP_UNKNOWN: return item->call_error("unknown operation `%s'", op_name);
-    default: return op_query(item, op, op_name, nparams, params);
+    default: return item->var_info(op_name, nparams, params);
   }
 }
 

@@ -48,6 +48,11 @@ class RPExeItem {
 
   int add_in(const char* var, const char* type);
   int add_out(const char* var, const char* type);
+  // Queries of the interface; each sets the result or the object error.
+  // op is the operation word, params its parameters.
+  int name(const char* op, int nparams);
+  int nb_elts(const char* op, int nparams);      // nb_ins, nb_outs
+  int var_info(const char* op, int nparams, Tcl_Obj* const params[]);  // in_/out_ name, type
   void dump();
   void print_profile();
   int do_step();
