@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "Errors.h"
 
@@ -79,17 +82,27 @@ static_assert(sizeof nature_names / sizeof nature_names[0] == exp_nature_count);
 const char *exp_nature_name(exp_nature nat) { return nature_names[nat]; }
 
 namespace {
-// Nodes live in fixed-size chunks: addresses never move, allocation is a bump.
-constexpr std::size_t chunk_size = 4096;
-std::vector<std::unique_ptr<val_exp[]>> chunks;
+// Nodes live in large chunks: addresses never move and allocation is a bump.
+// Chunks are mapped with transparent huge pages where the system offers
+// them, which saves most page faults on files of millions of nodes.
+constexpr std::size_t chunk_bytes = std::size_t{32} << 20;
+constexpr std::size_t chunk_size = chunk_bytes / sizeof(val_exp);
+std::vector<val_exp *> chunks;
 std::size_t used_in_last = chunk_size;
+
+val_exp *new_chunk() {
+  void *memory = mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  madvise(memory, chunk_bytes, MADV_HUGEPAGE);
+  return static_cast<val_exp *>(memory);
+}
 
 val_exp *new_node() {
   if (used_in_last == chunk_size) {
-    chunks.push_back(std::make_unique<val_exp[]>(chunk_size));
+    chunks.push_back(new_chunk());
     used_in_last = 0;
   }
-  return &chunks.back()[used_in_last++];
+  return new (&chunks.back()[used_in_last++]) val_exp;
 }
 }  // namespace
 
@@ -111,6 +124,11 @@ val_exp *int_exp(int64_t n) { return make_named_exp(ICONST_n, ecint_of_int(n)); 
 val_exp *ident_exp(const ident &x) { return make_named_exp(IDENT_n, x); }
 
 void release_val_exps() {
+  for (std::size_t c = 0; c < chunks.size(); c++) {
+    std::size_t count = c + 1 == chunks.size() ? used_in_last : chunk_size;
+    for (std::size_t i = 0; i < count; i++) chunks[c][i].~val_exp();
+    munmap(chunks[c], chunk_bytes);
+  }
   chunks.clear();
   used_in_last = chunk_size;
 }
@@ -118,14 +136,17 @@ void release_val_exps() {
 // ---- Lexeme store -------------------------------------------------------------
 
 void lexeme_store::add(const std::string *key, const Lexeme::lexeme &lex) {
-  entries_.push_back({key, lex.line, lex.cstart, lex.cend});
+  if (count_ % block_size == 0) blocks_.push_back(std::make_unique<entry[]>(block_size));
+  blocks_.back()[count_ % block_size] = {key, lex.line, lex.cstart, lex.cend};
+  count_++;
 }
 
 Lexeme::lexeme lexeme_store::find(const std::string *key) const {
-  for (; indexed_ < entries_.size(); indexed_++) index_[entries_[indexed_].key] = indexed_;
+  for (; indexed_ < count_; indexed_++)
+    index_[blocks_[indexed_ / block_size][indexed_ % block_size].key] = indexed_;
   auto it = index_.find(key);
   if (it == index_.end()) return Lexeme::dummy();
-  const entry &e = entries_[it->second];
+  const entry &e = blocks_[it->second / block_size][it->second % block_size];
   return {*key, e.line, e.cstart, e.cend};
 }
 
