@@ -127,26 +127,24 @@ void release_val_exps() {
   for (std::size_t c = 0; c < chunks.size(); c++) {
     std::size_t count = c + 1 == chunks.size() ? used_in_last : chunk_size;
     for (std::size_t i = 0; i < count; i++) chunks[c][i].~val_exp();
-    munmap(chunks[c], chunk_bytes);
+    if (c > 0) munmap(chunks[c], chunk_bytes);
   }
-  chunks.clear();
-  used_in_last = chunk_size;
+  // The first chunk stays mapped for the next user.
+  if (!chunks.empty()) chunks.resize(1);
+  used_in_last = chunks.empty() ? chunk_size : 0;
 }
 
 // ---- Lexeme store -------------------------------------------------------------
 
 void lexeme_store::add(const std::string *key, const Lexeme::lexeme &lex) {
-  if (count_ % block_size == 0) blocks_.push_back(std::make_unique<entry[]>(block_size));
-  blocks_.back()[count_ % block_size] = {key, lex.line, lex.cstart, lex.cend};
-  count_++;
+  entries_.push_back({key, lex.line, lex.cstart, lex.cend});
 }
 
 Lexeme::lexeme lexeme_store::find(const std::string *key) const {
-  for (; indexed_ < count_; indexed_++)
-    index_[blocks_[indexed_ / block_size][indexed_ % block_size].key] = indexed_;
+  for (; indexed_ < entries_.size(); indexed_++) index_[entries_[indexed_].key] = indexed_;
   auto it = index_.find(key);
   if (it == index_.end()) return Lexeme::dummy();
-  const entry &e = blocks_[it->second / block_size][it->second % block_size];
+  const entry &e = entries_[it->second];
   return {*key, e.line, e.cstart, e.cend};
 }
 

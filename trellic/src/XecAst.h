@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -226,17 +227,14 @@ class lexeme_store {
   // The lexeme registered for exactly this object (its text read from the
   // object), else the dummy lexeme.
   Lexeme::lexeme find(const std::string *key) const;
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return entries_.size(); }
 
  private:
   struct entry {
     const std::string *key;
     int line, cstart, cend;
   };
-  // Fixed-size blocks: growing never copies the entries already made.
-  static constexpr std::size_t block_size = 1 << 16;
-  std::vector<std::unique_ptr<entry[]>> blocks_;
-  std::size_t count_ = 0;
+  std::deque<entry> entries_;  // growing never copies the entries made
   mutable std::unordered_map<const std::string *, std::size_t> index_;
   mutable std::size_t indexed_ = 0;
 };
