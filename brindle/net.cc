@@ -256,6 +256,7 @@ void Net::fix_lists() {
   for (IntList* l : {inputs, outputs, locals, assertions, constants, functions, procedures,
                      usr_types})
     fix_list(l);
+  for (EcType* t = types; t; t = t->next) fix_list(t->consts);
 }
 
 IdentInfo* Net::get_ident_info(int sym) {
@@ -306,7 +307,7 @@ void Net::add_usr_const(int sym, EcType* t, int clock) {
   IdentInfo* info = new_const(USR_CONST_m, sym, t, clock);
   info->datum.i = nb_consts;
   append(&constants, sym);
-  append_list(t->consts, sym);
+  append(&t->consts, sym);
   nb_consts++;
 }
 

@@ -279,9 +279,9 @@ public:
   void define_var(int sym, Exp* e);
   void define_tuple(IntList* vars, Exp* e);
 
-  // Makes the `length` of every cell of the declaration lists exact. Appends
-  // keep only the head's length up to date (constant time); the reader calls
-  // this at the end of a parse.
+  // Makes the `length` of every cell of the declaration lists (and of each
+  // type's `consts`) exact. Appends keep only the head's length up to date
+  // (constant time); the reader calls this at the end of a parse.
   void fix_lists();
 
   // Types and clocks, computed on demand and cached (net_types.cc).
