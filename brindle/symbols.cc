@@ -9,7 +9,7 @@
 // A chain longer than this, or more strings than this many per bucket, makes
 // the tape grow.
 static const int MAX_CHAIN = 48;
-static const int MAX_LOAD = 2;
+static const int MAX_LOAD = 1;
 
 StringTape::~StringTape() {
   for (int b = 0; b < hash_size; b++) {
