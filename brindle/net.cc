@@ -41,7 +41,7 @@ void Exp::clear(ExpNature n, int count) {
   ident = 0;
   nature = n;
   nb_args = count;
-  args = count > 0 ? new Exp*[count] : nullptr;
+  args = count > 0 ? new Exp*[count]() : nullptr;
   index = 0;
   icoefs = nullptr;
   iconst = 0;
