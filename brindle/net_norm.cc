@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_map>
 
 #include "errors.h"
 #include "pty.h"
@@ -477,28 +476,34 @@ struct InitKey {
 
 std::vector<int> refine_partition(NormNet& net) {
   const int n = static_cast<int>(net.norm_nodes.size());
-  std::unordered_map<const Exp*, int> id;
-  id.reserve(n * 2 + 16);
-  for (int i = 0; i < n; i++) id[net.norm_nodes[i]] = i;
+  // Element numbers live in the nodes' visit marks while the partition is
+  // computed (number + 1; 0 = not numbered yet); the marks are cleared after.
+  std::vector<Exp*> elem_exp(net.norm_nodes);
+  for (int i = 0; i < n; i++) net.norm_nodes[i]->mark = i + 1;
   // Operand edges u -> target with their letter: the operand position, or
   // one shared letter for both operands of a commutative nature.
-  std::vector<int> leaf_count(1, 0);
   int nb_elems = n;
   int max_arity = 0;
   std::vector<int> edge_from, edge_to, edge_letter;
+  edge_from.reserve(net.nb_operands);
+  edge_to.reserve(net.nb_operands);
+  edge_letter.reserve(net.nb_operands);
   for (int u = 0; u < n; u++) {
     Exp* e = net.norm_nodes[u];
     max_arity = std::max(max_arity, e->nb_args);
     bool comm = is_commutative(e->nature) && e->nb_args == 2;
     for (int p = 0; p < e->nb_args; p++) {
       Exp* t = net.through_ref(e->args[p]);
-      auto it = id.find(t);
-      int tid = it != id.end() ? it->second : (id[t] = nb_elems++);
+      if (t->mark == 0) {
+        t->mark = ++nb_elems;
+        elem_exp.push_back(t);
+      }
       edge_from.push_back(u);
-      edge_to.push_back(tid);
+      edge_to.push_back(t->mark - 1);
       edge_letter.push_back(comm ? -1 : p);
     }
   }
+  for (Exp* e : elem_exp) e->mark = 0;
   const int comm_letter = max_arity;
   for (int& l : edge_letter)
     if (l < 0) l = comm_letter;
