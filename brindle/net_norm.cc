@@ -273,9 +273,11 @@ Exp* NormNet::build_impl(Exp* e) {
   Xclock(ce);
   if (e->nature == ARROW_n)
     return get_norm_exp(IF_n, Xinit(ce), impl_of(e->args[0]), impl_of(e->args[1]), ce);
-  std::vector<Exp*> ops(e->nb_args);
+  Exp* few[3];
+  std::vector<Exp*> many(e->nb_args > 3 ? e->nb_args : 0);
+  Exp** ops = e->nb_args > 3 ? many.data() : few;
   for (int i = 0; i < e->nb_args; i++) ops[i] = impl_of(e->args[i]);
-  return get_norm_exp(e->nature, e->nb_args, e->index, ops.data(), ce);
+  return get_norm_exp(e->nature, e->nb_args, e->index, ops, ce);
 }
 
 // Runs the explicit-stack walk that caches Ximpl (or Xflow) of root and of
