@@ -601,7 +601,9 @@ std::vector<int> refine_partition(NormNet& net) {
 // node, which becomes the class representative.
 void NormNet::number_classes(const std::vector<int>& block_of) {
   const int n = static_cast<int>(norm_nodes.size());
-  std::vector<int> number(n + block_of.size() + 1, 0);
+  int highest = 0;
+  for (int b : block_of) highest = std::max(highest, b);
+  std::vector<int> number(highest + 1, 0);
   int next = 0;
   for (int u = 0; u < n; u++) {
     int& k = number[block_of[u]];
@@ -610,8 +612,8 @@ void NormNet::number_classes(const std::vector<int>& block_of) {
   }
   nb_classes = next;
   class_reps.assign(nb_classes, nullptr);
-  for (int u = 0; u < n; u++)
-    if (!class_reps[norm_nodes[u]->class_id - 1]) class_reps[norm_nodes[u]->class_id - 1] = norm_nodes[u];
+  for (Exp* e : norm_nodes)
+    if (!class_reps[e->class_id - 1]) class_reps[e->class_id - 1] = e;
 }
 
 void NormNet::minimize() {
