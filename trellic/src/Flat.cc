@@ -101,8 +101,32 @@ struct flattener {
 
 }  // namespace
 
+// Upper bound of the variables a flattening creates: the operator nodes
+// standing as operands, counted over every right-hand side.
+static std::size_t moved_operands(const node_info &node) {
+  std::size_t count = 0;
+  std::vector<const val_exp *> todo;
+  for (const equation &eq : node.equations) todo.push_back(eq.rhs);
+  while (!todo.empty()) {
+    const val_exp *e = todo.back();
+    todo.pop_back();
+    for (const val_exp *a : e->ops)
+      if (!a->ops.empty()) {
+        count++;
+        todo.push_back(a);
+      }
+  }
+  return count;
+}
+
 node_info flat_this_node(const pack &p, const node_info &node) {
   flattener fl(XecTyping::get_env(p, &node));
+  std::size_t moved = moved_operands(node);
+  fl.en.flow_types.reserve(fl.en.flow_types.size() + moved);
+  fl.en.flow_clocks.reserve(fl.en.flow_clocks.size() + moved);
+  fl.en.memo.reserve(moved);
+  fl.new_locals.reserve(moved);
+  fl.new_equations.reserve(moved + node.equations.size());
   for (const equation &eq : node.equations) {
     val_exp *rhs = fl.flatten_top(eq.rhs);
     fl.new_equations.push_back({eq.lefts, rhs});
