@@ -100,15 +100,15 @@ val_exp *make_val_exp(exp_nature nat, std::vector<val_exp *> ops) {
   return e;
 }
 
-val_exp *make_val_exp(exp_nature nat, ident name, std::vector<val_exp *> ops) {
+val_exp *make_named_exp(exp_nature nat, ident name, std::vector<val_exp *> ops) {
   val_exp *e = make_val_exp(nat, std::move(ops));
   e->name = std::move(name);
   return e;
 }
 
-val_exp *int_exp(int64_t n) { return make_val_exp(ICONST_n, ecint_of_int(n)); }
+val_exp *int_exp(int64_t n) { return make_named_exp(ICONST_n, ecint_of_int(n)); }
 
-val_exp *ident_exp(const ident &x) { return make_val_exp(IDENT_n, x); }
+val_exp *ident_exp(const ident &x) { return make_named_exp(IDENT_n, x); }
 
 void release_val_exps() {
   chunks.clear();

@@ -80,8 +80,9 @@ struct val_exp {
 
 // A new node in the pool, with no payload set.
 val_exp *make_val_exp(exp_nature nat, std::vector<val_exp *> ops = {});
-// A new node with a name payload (ICONST_n, RCONST_n, IDENT_n, CALL_n, FIELD_n).
-val_exp *make_val_exp(exp_nature nat, ident name, std::vector<val_exp *> ops = {});
+// make_val_exp with the name payload set (ICONST_n, RCONST_n, IDENT_n,
+// CALL_n, FIELD_n, STRUCT_n).
+val_exp *make_named_exp(exp_nature nat, ident name, std::vector<val_exp *> ops = {});
 // ICONST_n (ecint_of_int n).
 val_exp *int_exp(int64_t n);
 // IDENT_n x.

@@ -1,0 +1,392 @@
+/* XecParser grammar: LALR(1), one token of lookahead.
+ *
+ * Precedence, loosest first: if-then-else; "->"; "=>" "=" "<>" (right);
+ * "or" "xor"; "and"; comparisons (non-associative); prefix "not"; "+" "-";
+ * "*" "/" "mod" "div"; "when"; prefix "-" "pre" "current" "int" "real";
+ * postfix "." field. The one shift/reduce conflict is resolved by shifting,
+ * as wanted: a ";" followed by an identifier continues a constant list. A "."
+ * after an expression is always a field selection: "." binds tighter than
+ * any operator that can end a constant item.
+ *
+ * Values are plain pointers (expressions live in the XecAst pool; the other
+ * heap values are owned by the stack and freed by the %destructor when a
+ * parse stops early), so the parser stack relocates with memcpy and grows to
+ * YYMAXDEPTH levels of nesting. */
+%require "3.2"
+%define api.pure full
+%define api.prefix {xec}
+%param {XecParser::build::context &ctx}
+%expect 1
+
+%code requires {
+#include "XecParser.h"
+}
+
+%code {
+#include "XecLexer.h"
+using namespace XecAst;
+using namespace XecParser::build;
+
+#define YYMAXDEPTH 20000000
+static int xeclex(XECSTYPE *value, XecParser::build::context &ctx);
+static void xecerror(XecParser::build::context &, const char *) {}
+static val_exp *unary(exp_nature nat, val_exp *e) { return make_val_exp(nat, {e}); }
+static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val_exp(nat, {a, b}); }
+template <class T> static T *append(T *list, typename T::value_type item) {
+  list->push_back(std::move(item));
+  return list;
+}
+}
+
+%union {
+  Lexeme::lexeme *lex;
+  std::vector<Lexeme::lexeme> *lexes;
+  XecAst::val_exp *exp;
+  std::vector<XecAst::val_exp *> *exps;
+  XecAst::type_exp *type;
+  XecParser::build::typed_group *group;
+  std::vector<XecAst::typed_ident> *tids;
+  std::vector<XecAst::typed_clocked_ident> *tcids;
+  std::vector<XecAst::input> *inputs;
+  std::vector<XecParser::build::field_decl> *fields;
+  XecParser::build::field_decl *fdecl;
+  XecParser::build::field_values *fvals;
+  XecParser::build::body *body;
+  std::vector<XecAst::left> *lefts;
+  XecAst::left *left;
+  bool flag;
+}
+
+%destructor { delete $$; } <lex> <lexes> <exps> <type> <group> <tids> <tcids> <inputs>
+%destructor { delete $$; } <fields> <fdecl> <fvals> <body> <lefts> <left>
+
+%token TK_EOF 0
+%token START_FILE START_EXP
+%token TK_ERROR
+%token <lex> TK_IDENT TK_ICONST TK_RCONST TK_PRAGMA
+%token TK_ARROW TK_IMPL TK_LTE TK_NEQ TK_GTE TK_FIELD TK_CDOTS TK_MINUS TK_HAT TK_PLUS
+%token TK_SLASH TK_STAR TK_BAR TK_EQ TK_DIESE TK_DOT TK_COMA TK_SEMICOL TK_COLON
+%token TK_OPEN_PAR TK_CLOSE_PAR TK_OPEN_BRACE TK_CLOSE_BRACE TK_OPEN_BRACKET
+%token TK_CLOSE_BRACKET TK_LT TK_GT
+%token TK_AND TK_ASSERT TK_BOOL TK_CONST TK_CURRENT TK_DIV TK_ELSE TK_ENUM TK_EQUA
+%token TK_FALSE TK_IF TK_INT TK_LET TK_MOD TK_NODE TK_FUNCTION TK_UNSAFE TK_NOT TK_OR
+%token TK_NOR TK_PRE TK_REAL TK_RETURNS TK_TEL TK_TYPE TK_STRUCT TK_STEP TK_THEN
+%token TK_TRUE TK_VAR TK_WHEN TK_XOR TK_OF
+
+%precedence TK_ELSE
+%left TK_ARROW
+%right TK_IMPL TK_EQ TK_NEQ
+%left TK_OR TK_XOR
+%left TK_AND
+%nonassoc TK_LT TK_LTE TK_GT TK_GTE
+%precedence TK_NOT
+%left TK_PLUS TK_MINUS
+%left TK_STAR TK_SLASH TK_MOD TK_DIV
+%left TK_WHEN
+%precedence UMINUS TK_PRE TK_CURRENT TK_INT TK_REAL
+%left TK_DOT
+
+%type <lex> ident
+%type <lexes> identList
+%type <exp> exp stepOpt
+%type <exps> expList
+%type <type> typeRef baseType
+%type <group> typedIds
+%type <tids> paramList
+%type <tcids> varGroup varList localsOpt
+%type <inputs> inputList inputGroup
+%type <fields> fieldDecls
+%type <fdecl> fieldDecl
+%type <fvals> fieldValues
+%type <body> body
+%type <lefts> lhs leftList
+%type <left> leftItem
+%type <flag> functionKw
+
+%%
+
+start
+  : START_FILE xecFile
+  | START_EXP xecExpEntry
+  ;
+
+/* Both entries end at the end of input (TK_EOF), which the grammar's
+   accepting rule requires after them. */
+xecFile
+  : %empty
+  | declList
+  ;
+
+xecExpEntry
+  : exp                                 { ctx.expression = $1; }
+  ;
+
+declList : decl | declList decl ;
+
+decl : constDecl | typeDecl | functionDecl | nodeDecl ;
+
+/* ---- Constants ---- */
+
+constDecl
+  : TK_CONST constList TK_SEMICOL
+  | TK_CONST constList TK_DOT
+  ;
+
+constList : constItem | constList TK_SEMICOL constItem ;
+
+constItem
+  : ident TK_COLON typeRef              { if (!record_const(ctx, $1, $3, nullptr)) YYABORT; }
+  | ident TK_EQ exp                     { if (!record_const(ctx, $1, nullptr, $3)) YYABORT; }
+  | ident TK_COLON typeRef TK_EQ exp    { if (!record_const(ctx, $1, $3, $5)) YYABORT; }
+  ;
+
+/* ---- Types ---- */
+
+typeDecl
+  : TK_TYPE typeDecl TK_SEMICOL
+  | TK_TYPE typeDecl TK_DOT
+  | identList                           { if (!record_extern_types(ctx, $1)) YYABORT; }
+  | ident TK_EQ typeRef                 { if (!record_alias(ctx, $1, $3)) YYABORT; }
+  | ident TK_EQ TK_ENUM TK_OPEN_BRACE identList TK_CLOSE_BRACE
+                                        { if (!record_enum(ctx, $1, $5)) YYABORT; }
+  | ident TK_EQ structOpt TK_OPEN_BRACE fieldDecls TK_CLOSE_BRACE
+                                        { if (!record_struct(ctx, $1, $5)) YYABORT; }
+  ;
+
+structOpt : %empty | TK_STRUCT ;
+
+fieldDecls
+  : fieldDecl                           { $$ = new std::vector<field_decl>; $$->push_back(std::move(*$1)); delete $1; }
+  | fieldDecls TK_SEMICOL fieldDecl     { $$ = append($1, std::move(*$3)); delete $3; }
+  ;
+
+fieldDecl
+  : ident TK_COLON typeRef              { $$ = new field_decl{std::move(*$1), std::move(*$3), nullptr}; delete $1; delete $3; }
+  | ident TK_COLON typeRef TK_EQ exp    { $$ = new field_decl{std::move(*$1), std::move(*$3), $5}; delete $1; delete $3; }
+  ;
+
+typeRef
+  : baseType
+  | ident                               { $$ = type_id($1); }
+  ;
+
+baseType
+  : TK_BOOL                             { $$ = base_type(BoolType); }
+  | TK_INT                              { $$ = base_type(IntType); }
+  | TK_REAL                             { $$ = base_type(RealType); }
+  ;
+
+/* ---- Functions ---- */
+
+functionDecl
+  : functionKw ident TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
+                                        { if (!record_function(ctx, $1, $2, $4, $8)) YYABORT; }
+  ;
+
+functionKw
+  : TK_FUNCTION                         { $$ = false; }
+  | TK_UNSAFE TK_FUNCTION               { $$ = true; }
+  ;
+
+paramList
+  : typedIds                            { $$ = new std::vector<typed_ident>; add_typed_idents(*$$, $1); }
+  | paramList TK_SEMICOL typedIds       { $$ = $1; add_typed_idents(*$$, $3); }
+  ;
+
+optEnd : %empty | TK_SEMICOL | TK_DOT ;
+
+/* ---- Nodes ---- */
+
+nodeDecl
+  : TK_NODE ident TK_OPEN_PAR inputList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR varList TK_CLOSE_PAR TK_SEMICOL localsOpt body
+                                        { if (!record_node(ctx, $2, $4, $8, $11, $12)) YYABORT; }
+  ;
+
+inputList
+  : inputGroup
+  | inputList TK_SEMICOL inputGroup     { $$ = $1; for (input &i : *$3) $$->push_back(std::move(i)); delete $3; }
+  ;
+
+inputGroup
+  : TK_CONST typedIds                   { $$ = new std::vector<input>; auto *g = new std::vector<typed_clocked_ident>;
+                                          add_clocked(*g, $2, nullptr); add_inputs(*$$, ConstInput, g); }
+  | varGroup                            { $$ = new std::vector<input>; add_inputs(*$$, VarInput, $1); }
+  ;
+
+varList
+  : varGroup
+  | varList TK_SEMICOL varGroup         { $$ = $1; for (auto &v : *$3) $$->push_back(std::move(v)); delete $3; }
+  ;
+
+varGroup
+  : typedIds                            { $$ = new std::vector<typed_clocked_ident>; add_clocked(*$$, $1, nullptr); }
+  | typedIds TK_WHEN ident              { $$ = new std::vector<typed_clocked_ident>; add_clocked(*$$, $1, $3); }
+  | TK_OPEN_PAR typedIds TK_CLOSE_PAR TK_WHEN ident
+                                        { $$ = new std::vector<typed_clocked_ident>; add_clocked(*$$, $2, $5); }
+  ;
+
+typedIds
+  : identList TK_COLON typeRef          { $$ = new typed_group{std::move(*$1), std::move(*$3)}; delete $1; delete $3; }
+  ;
+
+identList
+  : ident                               { $$ = new std::vector<Lexeme::lexeme>; $$->push_back(std::move(*$1)); delete $1; }
+  | identList TK_COMA ident             { $$ = append($1, std::move(*$3)); delete $3; }
+  ;
+
+localsOpt
+  : %empty                              { $$ = new std::vector<typed_clocked_ident>; }
+  | TK_VAR TK_SEMICOL                   { $$ = new std::vector<typed_clocked_ident>; }
+  | TK_VAR varList TK_SEMICOL           { $$ = $2; }
+  ;
+
+body
+  : TK_LET bodyItems TK_TEL optEnd      { $$ = ctx.pending_body.release(); }
+  ;
+
+bodyItems : bodyItem | bodyItems bodyItem ;
+
+/* Items go straight into the body being read (nodes do not nest). */
+bodyItem
+  : TK_ASSERT exp TK_SEMICOL            { current_body(ctx).asserts.push_back($2); }
+  | lhs TK_EQ exp TK_SEMICOL            { add_equation(ctx, $1, $3); }
+  | TK_PRAGMA                           { add_pragma(ctx, $1); }
+  ;
+
+lhs
+  : leftList
+  | TK_OPEN_PAR leftList TK_CLOSE_PAR   { $$ = $2; }
+  ;
+
+leftList
+  : leftItem                            { $$ = new std::vector<left>; $$->push_back(std::move(*$1)); delete $1; }
+  | leftList TK_COMA leftItem           { $$ = append($1, std::move(*$3)); delete $3; }
+  ;
+
+leftItem
+  : ident                               { $$ = left_id($1); }
+  | leftItem TK_DOT ident               { $$ = left_field($1, $3); }
+  | leftItem TK_OPEN_BRACKET exp TK_CLOSE_BRACKET
+                                        { $$ = left_index($1, $3); }
+  | leftItem TK_OPEN_BRACKET exp TK_CDOTS exp stepOpt TK_CLOSE_BRACKET
+                                        { $$ = left_slice($1, $3, $5, $6); }
+  ;
+
+stepOpt
+  : %empty                              { $$ = nullptr; }
+  | TK_STEP exp                         { $$ = $2; }
+  ;
+
+ident : TK_IDENT ;
+
+/* ---- Expressions ---- */
+
+exp
+  : TK_TRUE                             { $$ = make_val_exp(TRUE_n); }
+  | TK_FALSE                            { $$ = make_val_exp(FALSE_n); }
+  | TK_ICONST                           { $$ = leaf(ctx, ICONST_n, $1); }
+  | TK_RCONST                           { $$ = leaf(ctx, RCONST_n, $1); }
+  | ident                               { $$ = leaf(ctx, IDENT_n, $1); }
+  | TK_NOT exp                          { $$ = unary(NOT_n, $2); }
+  | TK_MINUS exp %prec UMINUS           { $$ = unary(UMINUS_n, $2); }
+  | TK_PRE exp                          { $$ = unary(PRE_n, $2); }
+  | TK_CURRENT exp                      { $$ = unary(CURRENT_n, $2); }
+  | TK_INT exp                          { $$ = unary(INT_n, $2); }
+  | TK_REAL exp                         { $$ = unary(REAL_n, $2); }
+  | exp TK_ARROW exp                    { $$ = binary(ARROW_n, $1, $3); }
+  | exp TK_IMPL exp                     { $$ = binary(IMPL_n, $1, $3); }
+  | exp TK_EQ exp                       { $$ = binary(EQUAL_n, $1, $3); }
+  | exp TK_NEQ exp                      { $$ = binary(NEQ_n, $1, $3); }
+  | exp TK_OR exp                       { $$ = binary(OR_n, $1, $3); }
+  | exp TK_XOR exp                      { $$ = binary(XOR_n, $1, $3); }
+  | exp TK_AND exp                      { $$ = binary(AND_n, $1, $3); }
+  | exp TK_LT exp                       { $$ = binary(LT_n, $1, $3); }
+  | exp TK_LTE exp                      { $$ = binary(LTE_n, $1, $3); }
+  | exp TK_GT exp                       { $$ = binary(GT_n, $1, $3); }
+  | exp TK_GTE exp                      { $$ = binary(GTE_n, $1, $3); }
+  | exp TK_PLUS exp                     { $$ = binary(PLUS_n, $1, $3); }
+  | exp TK_MINUS exp                    { $$ = binary(MINUS_n, $1, $3); }
+  | exp TK_STAR exp                     { $$ = binary(TIMES_n, $1, $3); }
+  | exp TK_SLASH exp                    { $$ = binary(SLASH_n, $1, $3); }
+  | exp TK_MOD exp                      { $$ = binary(MOD_n, $1, $3); }
+  | exp TK_DIV exp                      { $$ = binary(DIV_n, $1, $3); }
+  | exp TK_WHEN exp                     { $$ = binary(WHEN_n, $1, $3); }
+  | TK_IF exp TK_THEN exp TK_ELSE exp   { $$ = make_val_exp(IF_n, {$2, $4, $6}); }
+  | ident TK_OPEN_PAR expList TK_CLOSE_PAR
+                                        { $$ = named(ctx, CALL_n, $1, $3); }
+  | ident TK_OPEN_PAR TK_CLOSE_PAR      { $$ = named(ctx, CALL_n, $1, nullptr); }
+  | TK_DIESE TK_OPEN_PAR expList TK_CLOSE_PAR
+                                        { $$ = make_val_exp(DIESE_n, std::move(*$3)); delete $3; }
+  | TK_OPEN_PAR expList TK_CLOSE_PAR    { $$ = parenthesised($2); }
+  | ident TK_OPEN_BRACE fieldValues TK_CLOSE_BRACE
+                                        { $$ = structure(ctx, $1, $3); }
+  | ident TK_OPEN_BRACE TK_CLOSE_BRACE  { $$ = structure(ctx, $1, nullptr); }
+  | exp TK_DOT ident                    { $$ = field(ctx, $1, $3); }
+  ;
+
+expList
+  : exp                                 { $$ = new std::vector<val_exp *>{$1}; }
+  | expList TK_COMA exp                 { $$ = append($1, $3); }
+  ;
+
+fieldValues
+  : ident TK_EQ exp                     { $$ = new field_values; $$->names.push_back(std::move($1->str));
+                                          $$->values.push_back($3); delete $1; }
+  | fieldValues TK_SEMICOL ident TK_EQ exp
+                                        { $$ = $1; $$->names.push_back(std::move($3->str));
+                                          $$->values.push_back($5); delete $3; }
+  ;
+
+%%
+
+// Token kinds of the lexer, in its order, mapped to the grammar's terminals.
+#define XEC_GRAMMAR_TOKEN(name) name,
+static const int grammar_token[] = {XEC_TOKENS(XEC_GRAMMAR_TOKEN)};
+#undef XEC_GRAMMAR_TOKEN
+
+static int xeclex(XECSTYPE *value, XecParser::build::context &ctx) {
+  if (ctx.start_token) {
+    int start = ctx.start_token;
+    ctx.start_token = 0;
+    return start;
+  }
+  XecLexer::token_kind kind = ctx.tokens.next();
+  switch (kind) {
+    case XecLexer::TK_IDENT:
+    case XecLexer::TK_ICONST:
+    case XecLexer::TK_RCONST:
+    case XecLexer::TK_PRAGMA:
+      value->lex = new Lexeme::lexeme(Lexeme::last_made());
+      break;
+    default:
+      break;
+  }
+  return grammar_token[kind];
+}
+
+namespace XecParser {
+
+// Runs the grammar from the given start token; raises what stopped it.
+static void run(build::context &ctx) {
+  int status = xecparse(ctx);
+  if (ctx.error) std::rethrow_exception(ctx.error);
+  if (status == 2) throw Errors::Global_error("input nested too deeply to be parsed");
+  if (status != 0) throw Syntax_error();
+}
+
+parsed_file xecFile(XecLexer::lexer_state &tokens) {
+  build::context ctx{tokens, START_FILE, {}, nullptr, nullptr, nullptr};
+  ctx.file.pack.consts.reserve(50);
+  ctx.file.pack.types.reserve(50);
+  ctx.file.pack.opers.reserve(50);
+  run(ctx);
+  return std::move(ctx.file);
+}
+
+XecAst::val_exp *xecExpEntry(XecLexer::lexer_state &tokens) {
+  build::context ctx{tokens, START_EXP, {}, nullptr, nullptr, nullptr};
+  run(ctx);
+  return ctx.expression;
+}
+
+}  // namespace XecParser

@@ -1,0 +1,118 @@
+// trellic program entry: reads the command line, opens the input, runs the
+// one action the options choose and turns every reportable failure into its
+// message and exit status (1 for reported errors, 2 for the failures that
+// are not handled, printed as "Fatal error: exception ...").
+//
+// The work runs on a thread with a very large reserved stack: the passes
+// over the syntax tree are recursive and ec expressions may be nested a
+// million levels deep. The memory is only committed as it is touched.
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "Errors.h"
+#include "MainArg.h"
+#include "Xec.h"
+
+namespace {
+
+constexpr std::size_t work_stack_size = std::size_t{4} << 30;  // 4 GiB reserved
+std::size_t stdout_buffer_size = 1 << 16;
+
+// Runs the action chosen by the options on an opened input.
+void run_action(std::FILE *input) {
+  if (MainArg::test_lex()) {
+    Xec::lexemize(input);
+    return;
+  }
+  XecParser::parsed_file file = Xec::read(input);
+  if (MainArg::test_parse()) return;
+  // ---- Actions on the parsed pack, first that applies (each later stage
+  // adds its line here):
+  //   simplify    -> Simplify::simplify_package(file.pack)
+  //   flat        -> Flat::flat_node_in_package(MainArg::flat_node(), file.pack)
+  //   cleanup     -> Cleanup::cleanup_package(file.pack, false)
+  //   cleanall    -> Cleanup::cleanup_package(file.pack, true)
+  //   kind2orthel -> Kind2Orthel::... (*MainArg::kind2orthel(), file.pack)
+  //   otherwise   -> XecDump::dump_pack(file.pack)
+  // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
+  (void)file;
+}
+
+// Opens the input and runs the action; returns the exit status.
+int run_input() {
+  std::FILE *input = stdin;
+  const std::string &name = MainArg::infile();
+  if (!name.empty() && !(input = std::fopen(name.c_str(), "r"))) {
+    std::string text = name + ": " + std::strerror(errno) + "\n";
+    std::fflush(stdout);
+    std::fputs(text.c_str(), stderr);
+    return 1;
+  }
+  run_action(input);
+  if (input != stdin) std::fclose(input);
+  return 0;
+}
+
+// The whole run, with the one handler of reportable failures.
+int run(int argc, char **argv) {
+  try {
+    MainArg::parse(argc, argv);
+  } catch (const MainArg::Early_exit &stop) {
+    std::fputs(stop.out.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(stop.err.c_str(), stderr);
+    return stop.status;
+  }
+  try {
+    return run_input();
+  } catch (const Errors::Compile_error &e) {
+    Errors::print_compile_error(e.lex, e.msg);
+  } catch (const Errors::Global_error &e) {
+    Errors::print_global_error(e.msg);
+  } catch (const Errors::Internal_error &e) {
+    Errors::print_internal_error(e.func, e.msg);
+  } catch (const Errors::Fatal &e) {
+    Errors::print_fatal(e);
+    return 2;
+  } catch (const std::bad_alloc &) {
+    Errors::print_fatal(Errors::Fatal("Out_of_memory", ""));
+    return 2;
+  }
+  return 1;
+}
+
+struct work {
+  int argc;
+  char **argv;
+  int status;
+};
+
+void *work_main(void *arg) {
+  auto *w = static_cast<work *>(arg);
+  w->status = run(w->argc, w->argv);
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::setvbuf(stdout, nullptr, _IOFBF, stdout_buffer_size);
+  work w{argc, argv, 0};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_t thread;
+  if (pthread_attr_setstacksize(&attr, work_stack_size) == 0 &&
+      pthread_create(&thread, &attr, work_main, &w) == 0) {
+    pthread_join(thread, nullptr);
+  } else {
+    work_main(&w);  // no big stack to be had: run here rather than not at all
+  }
+  pthread_attr_destroy(&attr);
+  std::fflush(stdout);
+  return w.status;
+}
