@@ -17,6 +17,7 @@
 #include "Errors.h"
 #include "MainArg.h"
 #include "Xec.h"
+#include "XecDump.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ std::size_t stdout_buffer_size = 1 << 16;
 
 // Runs the action chosen by the options on an opened input.
 void run_action(std::FILE *input) {
+  if (MainArg::usr_int()) XecDump::usrint = true;
+  if (MainArg::usr_real()) XecDump::usrreal = true;
+  if (MainArg::usr_bool()) XecDump::usrbool = true;
   if (MainArg::test_lex()) {
     Xec::lexemize(input);
     return;
@@ -40,7 +44,7 @@ void run_action(std::FILE *input) {
   //   kind2orthel -> Kind2Orthel::... (*MainArg::kind2orthel(), file.pack)
   //   otherwise   -> XecDump::dump_pack(file.pack)
   // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
-  (void)file;
+  XecDump::dump_pack(file.pack);
 }
 
 // Opens the input and runs the action; returns the exit status.
