@@ -20,6 +20,7 @@
 #include "Kind2Orthel.h"
 #include "MainArg.h"
 #include "Xec.h"
+#include "XecDump.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ std::size_t stdout_buffer_size = 1 << 16;
 
 // Runs the action chosen by the options on an opened input.
 void run_action(std::FILE *input) {
+  if (MainArg::usr_int()) XecDump::usrint = true;
+  if (MainArg::usr_real()) XecDump::usrreal = true;
+  if (MainArg::usr_bool()) XecDump::usrbool = true;
   if (MainArg::test_lex()) {
     Xec::lexemize(input);
     return;
@@ -45,7 +49,7 @@ void run_action(std::FILE *input) {
   if (MainArg::kind2orthel()) return Kind2Orthel::doit(file.pack, *MainArg::kind2orthel());
   //   otherwise   -> XecDump::dump_pack(file.pack)
   // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
-  (void)file;
+  XecDump::dump_pack(file.pack);
 }
 
 // Opens the input and runs the action; returns the exit status.
