@@ -21,11 +21,12 @@ using namespace XecAst;
 
 namespace {
 
-// Working state of one flattening.
+// Working state of one flattening. `locals` starts with the node's own
+// locals; the new ones are appended to it.
 struct flattener {
   XecTyping::env en;
   std::vector<equation> new_equations;
-  std::vector<typed_clocked_ident> new_locals;
+  std::vector<typed_clocked_ident> locals;
   long counter = 0;
 
   explicit flattener(XecTyping::env e) : en(std::move(e)) {}
@@ -51,7 +52,7 @@ struct flattener {
     std::string v = fresh_name();
     std::optional<ident> clk;
     if (!c.is_base()) clk = c.on;
-    new_locals.push_back({v, XecTyping::type_exp_of_type_eff(t[0]), clk});
+    locals.push_back({v, XecTyping::type_exp_of_type_eff(t[0]), clk});
     XecTyping::declare_flow(en, t[0], c, v);
     left l;
     l.id = v;
@@ -125,7 +126,8 @@ node_info flat_this_node(const pack &p, const node_info &node) {
   fl.en.flow_types.reserve(fl.en.flow_types.size() + moved);
   fl.en.flow_clocks.reserve(fl.en.flow_clocks.size() + moved);
   fl.en.memo.reserve(moved);
-  fl.new_locals.reserve(moved);
+  fl.locals.reserve(node.locals.size() + moved);
+  fl.locals.assign(node.locals.begin(), node.locals.end());
   fl.new_equations.reserve(moved + node.equations.size());
   for (const equation &eq : node.equations) {
     val_exp *rhs = fl.flatten_top(eq.rhs);
@@ -135,8 +137,7 @@ node_info flat_this_node(const pack &p, const node_info &node) {
   out.name = node.name;
   out.inputs = node.inputs;
   out.outputs = node.outputs;
-  out.locals = node.locals;
-  out.locals.insert(out.locals.end(), fl.new_locals.begin(), fl.new_locals.end());
+  out.locals = std::move(fl.locals);
   out.asserts = node.asserts;
   out.equations = std::move(fl.new_equations);
   out.pragmas = node.pragmas;
