@@ -2,8 +2,11 @@
 """Random well-typed ec programs for trellic's property tests.
 
     gen_trellic.py SEED [--basic] [--nodes N] [--equations N] [--depth N]
+    gen_trellic.py SEED --count N --out DIR [...]
 
-Writes one program on standard output, the same for the same arguments. It
+Writes one program on standard output, the same for the same arguments; with
+--count, writes the programs of seeds SEED to SEED+N-1 as DIR/<seed>.ec
+(DIR/<seed>.basic.ec with --basic) in one run. It
 uses every declaration form the printer writes (constants with and without
 types, extern, alias and struct types, functions with one and several
 results, nodes with constant and clocked inputs, clocked locals, tuple
@@ -16,6 +19,7 @@ accesses or sampled operands), so that a run with -usrint -usrreal -usrbool
 types every operand and must replace every built-in operator.
 """
 import argparse
+import os
 import random
 
 INT, REAL, BOOL, MYINT, PT, TOK = "int", "real", "bool", "myint", "pt", "tok"
@@ -169,12 +173,24 @@ def main():
     ap.add_argument("--nodes", type=int, default=3)
     ap.add_argument("--equations", type=int, default=8)
     ap.add_argument("--depth", type=int, default=4)
+    ap.add_argument("--count", type=int, default=0)
+    ap.add_argument("--out")
     a = ap.parse_args()
-    g = Gen(random.Random(a.seed), a.basic, a.depth)
+    if not a.count:
+        print(program(a.seed, a), end="")
+        return
+    for seed in range(a.seed, a.seed + a.count):
+        name = "%d%s.ec" % (seed, ".basic" if a.basic else "")
+        with open(os.path.join(a.out, name), "w") as f:
+            f.write(program(seed, a))
+
+
+def program(seed, a):
+    g = Gen(random.Random(seed), a.basic, a.depth)
     text = HEADER + ("" if a.basic else STRUCT)
     for k in range(a.nodes):
         text += node(g, "n%d" % k, a.equations)
-    print(text, end="")
+    return text
 
 
 if __name__ == "__main__":

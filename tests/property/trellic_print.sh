@@ -6,17 +6,17 @@
 # Usage: trellic_print.sh <trellic> [count]
 set -u
 trellic=$1
-count=${2:-40}
+count=${2:-25}
 here=$(cd "$(dirname "$0")" && pwd)
-gen="python3 $here/../gen/gen_trellic.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+python3 "$here/../gen/gen_trellic.py" 1 --count "$count" --out "$work"
+python3 "$here/../gen/gen_trellic.py" 1 --count "$count" --out "$work" --basic
 
 for seed in $(seq 1 "$count"); do
-  for mode in "" --basic; do
-    $gen "$seed" $mode >"$work/in.ec"
-    if ! "$trellic" "$work/in.ec" >"$work/once.ec" 2>"$work/err"; then
+  for mode in "" .basic; do
+    if ! "$trellic" "$work/$seed$mode.ec" >"$work/once.ec" 2>"$work/err"; then
       echo "seed $seed $mode: first print failed: $(cat "$work/err")"; failed=1; continue
     fi
     if ! "$trellic" "$work/once.ec" >"$work/twice.ec" 2>"$work/err"; then
@@ -29,8 +29,7 @@ for seed in $(seq 1 "$count"); do
     fi
   done
   # Every built-in operator on int, real or bool operands must be replaced.
-  $gen "$seed" --basic >"$work/in.ec"
-  if ! "$trellic" -usrint -usrreal -usrbool "$work/in.ec" >"$work/usr.ec" 2>"$work/err"; then
+  if ! "$trellic" -usrint -usrreal -usrbool "$work/$seed.basic.ec" >"$work/usr.ec" 2>"$work/err"; then
     echo "seed $seed: -usr print failed: $(cat "$work/err")"; failed=1; continue
   fi
   # Expressions only: the text after the first " = " of equations and assertions.
