@@ -17,7 +17,7 @@ const type_exp tbool{BoolType, {}};
 
 val_exp *id(const std::string &x) { return ident_exp(x); }
 val_exp *op(exp_nature nat, std::vector<val_exp *> ops) { return make_val_exp(nat, ops); }
-val_exp *lit(exp_nature nat, const std::string &text) { return make_val_exp(nat, text); }
+val_exp *lit(exp_nature nat, const std::string &text) { return make_named_exp(nat, text); }
 
 void add_type(pack &p, type_info t) {
   p.items.push_back(def_item{TypeItem, t.name});
@@ -115,10 +115,10 @@ TEST(XecTypingTest, ExpressionRules) {
       {"struct equality", op(EQUAL_n, {id("p"), id("q")}), "bool"},
       {"pair equality", op(EQUAL_n, {op(TUPLE_n, {id("i"), id("i")}), op(TUPLE_n, {id("i"), id("i")})}), nullptr},
       {"tuple", op(TUPLE_n, {id("i"), id("r"), id("p")}), "int,real,pt"},
-      {"multi-output call", make_val_exp(CALL_n, "g", {id("i")}), "int,real"},
+      {"multi-output call", make_named_exp(CALL_n, "g", {id("i")}), "int,real"},
       {"flattened call arguments",
-       make_val_exp(CALL_n, "h", {id("i"), make_val_exp(CALL_n, "g", {id("i")})}), "bool"},
-      {"call arity", make_val_exp(CALL_n, "h", {id("i"), id("i")}), nullptr},
+       make_named_exp(CALL_n, "h", {id("i"), make_named_exp(CALL_n, "g", {id("i")})}), "bool"},
+      {"call arity", make_named_exp(CALL_n, "h", {id("i"), id("i")}), nullptr},
       {"if", op(IF_n, {id("b"), id("i"), id("j")}), "int"},
       {"if on int condition", op(IF_n, {id("i"), id("i"), id("j")}), nullptr},
       {"diese", op(DIESE_n, {id("b"), id("c"), id("b")}), "bool"},
@@ -129,7 +129,7 @@ TEST(XecTypingTest, ExpressionRules) {
       {"real conversion of real", op(REAL_n, {id("r")}), nullptr},
       {"mod", op(MOD_n, {id("i"), id("j")}), "int"},
       {"mod of reals", op(MOD_n, {id("r"), id("r")}), nullptr},
-      {"call without arguments", make_val_exp(CALL_n, "k"), "int"},
+      {"call without arguments", make_named_exp(CALL_n, "k"), "int"},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.what);
@@ -150,7 +150,7 @@ TEST(XecTypingTest, ExpressionErrors) {
   world w;
   EXPECT_EQ(global_error_of([&] { exp_type(w.en, id("zz")); }),
             "Typing.ident_type: undeclared flow: zz");
-  EXPECT_EQ(global_error_of([&] { exp_type(w.en, make_val_exp(CALL_n, "nope", {id("i")})); }),
+  EXPECT_EQ(global_error_of([&] { exp_type(w.en, make_named_exp(CALL_n, "nope", {id("i")})); }),
             "undeclared operatornope");
   for (exp_nature nat : {WHEN_n, FIELD_n, PROJ_n, STRUCT_n}) {
     try {
@@ -198,7 +198,7 @@ TEST(XecTypingTest, DeclarationErrors) {
       {"constant calling a function: signatures come later",
        [](pack &p, node_info &) {
          function(p, "f", {tint}, {tint});
-         constant(p, "k", {}, make_val_exp(CALL_n, "f", {lit(ICONST_n, "1")}));
+         constant(p, "k", {}, make_named_exp(CALL_n, "f", {lit(ICONST_n, "1")}));
        },
        "undeclared operatorf"},
       {"constant using a later constant",
@@ -309,7 +309,7 @@ TEST(XecTypingTest, ClockErrors) {
        "snd operand of when must be a var"},
       {"when twice", op(WHEN_n, {x_when_c, id("c")}), "operands not on same clock"},
       {"current on base", op(CURRENT_n, {id("i")}), "Error: exp_clock : unexpected case in CURRENT_n"},
-      {"call without arguments", make_val_exp(CALL_n, "k"), "Error: exp_clock : unexpected case"},
+      {"call without arguments", make_named_exp(CALL_n, "k"), "Error: exp_clock : unexpected case"},
       {"when with one operand", op(WHEN_n, {id("i")}), "Error: exp_clock : unexpected case in WHEN_n"},
       {"undeclared", op(NOT_n, {id("zz")}), "Error: exp_clock:  undeclared flow: zz"},
   };
