@@ -36,13 +36,17 @@ const regex_t &property_regex() {
 }
 
 // The property text of a pragma that matches the pattern at its first
-// character, or false.
+// character, or false. A match there ends at the first ";", so the matcher
+// only sees the text up to it: searching a long text with no match takes
+// it time quadratic in the length ("PROPERTY PROPERTY ..." without ";").
 bool property_text(const std::string &pragma, std::string &text) {
   static const char prefix[] = "PROPERTY ";
   if (pragma.compare(0, sizeof prefix - 1, prefix) != 0) return false;
+  std::size_t semicolon = pragma.find(';', sizeof prefix - 1);
+  if (semicolon == std::string::npos) return false;
   regmatch_t m[2];
   m[0].rm_so = 0;
-  m[0].rm_eo = static_cast<regoff_t>(pragma.size());
+  m[0].rm_eo = static_cast<regoff_t>(semicolon + 1);
   if (regexec(&property_regex(), pragma.c_str(), 2, m, REG_STARTEND) != 0) return false;
   if (m[0].rm_so != 0 || m[1].rm_so < 0) return false;
   text.assign(pragma, static_cast<std::size_t>(m[1].rm_so),
