@@ -62,21 +62,23 @@ const env &empty_env() {
 // ---- Flows ------------------------------------------------------------------------
 
 void declare_flow(env &en, const type_eff &t, const clock &c, const std::string &name) {
-  if (!en.flows.try_emplace(name, flow_info{t, c}).second)
+  if (!en.flow_types.try_emplace(name, t).second)
     throw Errors::Global_error("flow declared twice: " + name);
+  en.flow_clocks.insert_or_assign(name, c);
 }
 
 type_eff ident_type(const env &en, const std::string &name) {
-  auto it = en.flows.find(name);
-  if (it == en.flows.end())
+  auto it = en.flow_types.find(name);
+  if (it == en.flow_types.end())
     throw Errors::Global_error("Typing.ident_type: undeclared flow: " + name);
-  return it->second.type;
+  return it->second;
 }
 
 clock ident_clock(const env &en, const std::string &name) {
-  auto it = en.flows.find(name);
-  if (it == en.flows.end()) throw Errors::Global_error("exp_clock:  undeclared flow: " + name);
-  return it->second.ck;
+  auto it = en.flow_clocks.find(name);
+  if (it == en.flow_clocks.end())
+    throw Errors::Global_error("exp_clock:  undeclared flow: " + name);
+  return it->second;
 }
 
 type_exp type_exp_of_type_eff(const type_eff &t) {
@@ -204,8 +206,10 @@ void builder::declare_oper(const oper_info &op) {
 
 env get_env(const pack &p, const node_info *node) {
   builder b{env{}, p};
-  b.en.flows.reserve(p.consts.size() +
-                     (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0));
+  std::size_t flows =
+      p.consts.size() + (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0);
+  b.en.flow_types.reserve(flows);
+  b.en.flow_clocks.reserve(flows);
   for (const def_item &item : p.items) {
     auto t = p.types.find(item.name);
     if (item.kind == TypeItem && t != p.types.end()) b.of_type_info(t->second);

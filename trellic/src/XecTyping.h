@@ -90,17 +90,12 @@ struct signature {
   type_list outs;
 };
 
-struct flow_info {
-  type_eff type;
-  clock ck;
-};
-
 struct env {
   // Resolved named types: no value means resolution is in progress.
   std::unordered_map<std::string, std::optional<type_eff>> named;
   std::vector<std::string> named_order;  // first recording order, for iter_on_types
-  // Flow types and flow clocks, one entry per declared flow.
-  std::unordered_map<std::string, flow_info> flows;
+  std::unordered_map<std::string, type_eff> flow_types;
+  std::unordered_map<std::string, clock> flow_clocks;
   std::unordered_map<std::string, signature> opers;
   // Types of nodes with operands already computed in this environment.
   mutable std::unordered_map<const XecAst::val_exp *, type_list> memo;
