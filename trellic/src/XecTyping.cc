@@ -62,9 +62,9 @@ const env &empty_env() {
 // ---- Flows ------------------------------------------------------------------------
 
 void declare_flow(env &en, const type_eff &t, const clock &c, const std::string &name) {
-  if (en.flow_types.count(name)) throw Errors::Global_error("flow declared twice: " + name);
-  en.flow_types.emplace(name, t);
-  en.flow_clocks.emplace(name, c);
+  if (!en.flow_types.try_emplace(name, t).second)
+    throw Errors::Global_error("flow declared twice: " + name);
+  en.flow_clocks.insert_or_assign(name, c);
 }
 
 type_eff ident_type(const env &en, const std::string &name) {
@@ -206,6 +206,10 @@ void builder::declare_oper(const oper_info &op) {
 
 env get_env(const pack &p, const node_info *node) {
   builder b{env{}, p};
+  std::size_t flows =
+      p.consts.size() + (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0);
+  b.en.flow_types.reserve(flows);
+  b.en.flow_clocks.reserve(flows);
   for (const def_item &item : p.items) {
     auto t = p.types.find(item.name);
     if (item.kind == TypeItem && t != p.types.end()) b.of_type_info(t->second);

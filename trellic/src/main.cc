@@ -6,6 +6,7 @@
 // The work runs on a thread with a very large reserved stack: the passes
 // over the syntax tree are recursive and ec expressions may be nested a
 // million levels deep. The memory is only committed as it is touched.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -111,6 +112,10 @@ void *work_main(void *arg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Large programs allocate millions of small blocks and free few: let the
+  // heap grow in big steps and never shrink.
+  mallopt(M_TOP_PAD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::setvbuf(stdout, nullptr, _IOFBF, stdout_buffer_size);
   work w{argc, argv, 0};
   pthread_attr_t attr;
