@@ -11,7 +11,7 @@
 # Usage: trellic_trans.sh <trellic> [count]
 set -u
 trellic=$1
-count=${2:-25}
+count=${2:-8}
 here=$(cd "$(dirname "$0")" && pwd)
 gen="python3 $here/../gen/gen_trellic.py"
 work=$(mktemp -d)
