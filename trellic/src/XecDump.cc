@@ -39,7 +39,7 @@ void put_index(int64_t k) {
   put(std::string_view(text, std::snprintf(text, sizeof text, "[%lld]", static_cast<long long>(k))));
 }
 
-// The sink in force when an exception leaves string_of_simple_exp.
+// Puts the saved sink back when string_of_simple_exp ends, also by an error.
 struct sink_guard {
   sink saved = out;
   ~sink_guard() { out = saved; }

@@ -257,21 +257,23 @@ bool is(const type_list &l, std::initializer_list<type_eff> want) {
   return true;
 }
 
-// Rules of the form "[x], else [y]" and "[x, x], else [y, y]": the result
-// type is taken from the alternative that holds.
-type_list numeric(const type_list &l, std::size_t arity, const type_eff &result_if_bool) {
+// The two-alternative rules "[int...], else [real...]" with `arity`
+// operands: the result is `fixed` when given (comparisons), else the type
+// of the alternative that holds. Only the second failure is an error.
+type_list numeric(const type_list &l, std::size_t arity, const type_eff &fixed) {
   for (const type_eff &t : {int_eff(), real_eff()}) {
     if (l.size() != arity) break;
     bool all = true;
     for (const type_eff &x : l) all = all && same_type(x, t);
-    if (all) return {result_if_bool ? result_if_bool : t};
+    if (all) return {fixed ? fixed : t};
   }
   bad_types();
 }
 
-type_list two_equal(const type_list &l, const type_eff &result) {
+// Two equal types t, t: the result is `fixed` when given, else t.
+type_list two_equal(const type_list &l, const type_eff &fixed) {
   if (l.size() != 2 || !same_type(l[0], l[1])) bad_types();
-  return {result ? result : l[0]};
+  return {fixed ? fixed : l[0]};
 }
 
 type_list call_type(const env &en, const val_exp *e, const type_list &l) {

@@ -58,12 +58,8 @@ void run_action(std::FILE *input) {
 int run_input() {
   std::FILE *input = stdin;
   const std::string &name = MainArg::infile();
-  if (!name.empty() && !(input = std::fopen(name.c_str(), "r"))) {
-    std::string text = name + ": " + std::strerror(errno) + "\n";
-    std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
-    return 1;
-  }
+  if (!name.empty() && !(input = std::fopen(name.c_str(), "r")))
+    throw Errors::Sys_error(name + ": " + std::strerror(errno));
   run_action(input);
   if (input != stdin) std::fclose(input);
   return 0;
@@ -87,6 +83,8 @@ int run(int argc, char **argv) {
     Errors::print_global_error(e.msg);
   } catch (const Errors::Internal_error &e) {
     Errors::print_internal_error(e.func, e.msg);
+  } catch (const Errors::Sys_error &e) {
+    Errors::print_sys_error(e.msg);
   } catch (const Errors::Fatal &e) {
     Errors::print_fatal(e);
     return 2;
