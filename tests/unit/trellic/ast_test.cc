@@ -7,6 +7,7 @@
 
 #include "Errors.h"
 #include "MainArg.h"
+#include "Verbose.h"
 #include "front_helpers.h"
 
 namespace {
@@ -122,6 +123,22 @@ TEST(Diagnostics, PrintedForms) {
             "Fatal error: exception XecTyping.Clock_error(\"operands \\\"a\\\"\\n\")\n");
   EXPECT_EQ(Lexeme::dummy().str, "dummy");
   EXPECT_EQ(Lexeme::dummy().line, 0);
+}
+
+TEST(Diagnostics, VerbosityLevels) {
+  int runs = 0;
+  for (int level : {0, 1, 2}) {
+    Verbose::set_level(level);
+    testing::internal::CaptureStderr();
+    Verbose::printf(2, "\rreading line %4d", 7);
+    Verbose::printf("#Found %s\n", "P");
+    Verbose::exe(2, [&] { runs++; });
+    Verbose::exe([&] { runs += 10; });
+    const char *expected[] = {"", "#Found P\n", "\rreading line    7#Found P\n"};
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected[level]) << level;
+  }
+  EXPECT_EQ(runs, 21);
+  Verbose::set_level(0);
 }
 
 TEST(CommandLine, SettingsAndEffectOrder) {

@@ -12,8 +12,8 @@
 namespace front_test {
 
 // Renders e: identifiers by name, literals as "ICONST 3", other kinds by
-// their name without "_n", operands in parentheses; iterative-free
-// recursion is fine for the small trees of tests.
+// their name without "_n", operands in parentheses. Recursive: only for the
+// small trees of tests.
 inline std::string term(const XecAst::val_exp *e) {
   using namespace XecAst;
   std::string kind = exp_nature_name(e->nat);
