@@ -1,1 +1,0 @@
-// Keeps brindle_dro non-empty while its units are being written.
