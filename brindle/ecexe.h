@@ -38,9 +38,9 @@ class EvalItem {
   uint32_t status;
   int32_t mark;
   // Not part of the evaluation itself: whether compute() leaves the operands
-  // alone (memories), and a scratch word for the engine's load-time walks.
+  // alone (memories), and the item's index among its engine's items.
   bool is_memory = false;
-  int32_t scratch = 0;
+  int32_t id = 0;
 
   EvalItem(EvalItemType type, int nb_operands);
   EvalItem(const EvalItem&) = delete;
@@ -419,4 +419,74 @@ class BFUNC_double_EI : public EvalItem {
   DoubleFn2 fn;
   explicit BFUNC_double_EI(DoubleFn2 f) : EvalItem(EI_DOUBLE, 2), fn(f) {}
   void compute(int mark) override;
+};
+
+// ---- The engine ----------------------------------------------------------------
+
+#include <vector>
+
+#include "net_interface.h"
+
+// EcExe compiles the normalised expressions of a program interface into items
+// (one per distinct expression, shared by all its uses) and keeps the roots:
+// one item per input, output and assertion, one entry per local, and the
+// memories.  The caller starts a step (step_count + 1, in_step = 1), brings the
+// roots up to date with bring_root, then calls end_step or abort_step.
+//
+// At load the engine also fixes an evaluation order: for each root, the items
+// it needs that no earlier root needs, operands first; for each memory, the
+// items its end-of-step update needs that nothing earlier computed.  Running a
+// segment in that order computes exactly what the demand-driven rule would,
+// in the same order, without deep recursion.  The same walk rejects an
+// instantaneous cycle (one that passes through no memory).
+class EcExe : public NetInterface {
+ public:
+  int key = 0;
+  EvalItem** local_items = nullptr;
+  EvalItem** input_items = nullptr;
+  EvalItem** output_items = nullptr;
+  EvalItem** assert_items = nullptr;
+  std::vector<EvalItem*> memories;  // the most recently created first
+  int step_count = 0;
+  int in_step = 0;
+
+  EcExe();
+  EcExe(const char* path, SymbolTable* table);
+  ~EcExe() override;
+
+  // Reads, normalises and compiles path; 0 on success, 1 on failure.
+  int init(const char* path, SymbolTable* table);
+  // Compiles the registered expressions into items and fixes the order.
+  // Needs a loaded interface; 0 on success, 1 on failure (message written).
+  int init_exe();
+  // The item of e, created with its operands on first request; null on failure.
+  EvalItem* exp_to_eval_item(Exp* e);
+
+  // Brings root r up to date for the current step: assertions are roots
+  // 0 .. nb_asserts - 1, outputs follow.
+  void bring_root(int r);
+  void end_step();
+  int abort_step();
+  void reset_history();
+
+  int nb_items() const { return static_cast<int>(items.size()); }
+
+ private:
+  std::vector<EvalItem*> items;  // every item, by id; owned
+  std::vector<Exp*> item_exps;   // the expression of each item, by id
+  std::vector<EvalItem*> root_order, next_order;
+  std::vector<int> root_end, next_end;  // end of each segment in the orders
+
+  EvalItem* new_item(Exp* e, std::vector<Exp*>& ops);
+  EvalItem* make_item(Exp* e, std::vector<Exp*>& ops);
+  EvalItem* make_call(Exp* e, std::vector<Exp*>& ops);
+  int root_operands(Exp* e, EvalItem* vc[2]);
+  EvalItem* add_root(Exp* e, EvalItem* root, EvalItem* vc[2]);
+  int item_kind(EcType* t);
+  void register_locals(Exp* e, EvalItem* item);
+  int fix_order();
+  int order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<uint8_t>& colour,
+                 std::vector<std::pair<EvalItem*, int>>& stack);
+  void report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back);
+  void run_segment(const std::vector<EvalItem*>& order, const std::vector<int>& ends, int k);
 };
