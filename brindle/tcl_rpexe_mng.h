@@ -1,0 +1,41 @@
+// RPExeMng: the simulation manager of one interpreter. It registers the two
+// loading commands, "droload" and "ecload", each of which creates an object
+// command bound to a new simulation object (RPExeItem), and it provides the
+// error texts and the modal Tk dialog those objects use.
+#ifndef BRINDLE_TCL_RPEXE_MNG_H
+#define BRINDLE_TCL_RPEXE_MNG_H
+
+#include <tcl.h>
+
+class RPExeItem;
+
+class RPExeMng {
+ public:
+  Tcl_Interp* interp;
+
+  explicit RPExeMng(Tcl_Interp* interp);
+
+  // Sets the result to text (verbatim) and returns TCL_ERROR.
+  int error(const char* text);
+  // Sets the result to the two-line usage error of command prog, whose
+  // second line is "=> usage: <prog> " followed by fmt; returns TCL_ERROR.
+  int cmd_error(const char* prog, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  // Shows tk_dialog with title, text and the n labels; returns the label of
+  // the button chosen, the first one when the dialog cannot tell.
+  const char* dialog(const char* title, const char* text, int n, ...);
+
+  // The steps shared by both loading commands: usage check, creation of the
+  // object, load (a member of RPExeItem that sets the error result itself),
+  // connection tables, object command.
+  int create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*load)(const char*),
+                    const char* usage);
+};
+
+// Command procedures of "droload" and "ecload"; client data: the manager.
+int DROLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+
+// Creates the interpreter's manager (never destroyed); returns TCL_OK.
+int Tcl_RPExe_Init(Tcl_Interp* interp);
+
+#endif

@@ -1,0 +1,52 @@
+// Connectors (TCV) tie one input or output of a loaded program to one
+// global Tcl variable. update() copies the value in the connector's
+// direction, converting with the interpreter's own rules: inputs from the
+// variable into the program's location, outputs from the location into the
+// variable. The last text moved is kept in `value` for the dump operation.
+#ifndef BRINDLE_TCL_RPEXE_VAR_H
+#define BRINDLE_TCL_RPEXE_VAR_H
+
+#include <tcl.h>
+
+class TCV {
+ public:
+  void* cloc;          // the program's storage of the value
+  char* tclvar;        // private copy of the variable name
+  char value[128];     // last text read or written, "none" at first
+
+  TCV(void* loc, const char* var);
+  virtual ~TCV();
+  TCV(const TCV&) = delete;
+  TCV& operator=(const TCV&) = delete;
+
+  // 0 when the transfer succeeded.
+  virtual int update(Tcl_Interp* interp);
+
+  void keep_text(const char* text);
+  // The input variable's value, or null when it does not exist.
+  Tcl_Obj* read_var(Tcl_Interp* interp, const char* cls);
+  int write_var(Tcl_Interp* interp, Tcl_Obj* text);
+};
+
+// One class per direction and storage type; each overrides update only.
+#define TCV_CLASS(name)                       \
+  class name : public TCV {                   \
+   public:                                    \
+    using TCV::TCV;                           \
+    int update(Tcl_Interp* interp) override;  \
+  }
+
+// Inputs: 32-bit int for bool (0/1) and int, 64-bit double, 32-bit float.
+TCV_CLASS(TCV_InBool);
+TCV_CLASS(TCV_InInt);
+TCV_CLASS(TCV_InDouble);
+TCV_CLASS(TCV_InFloat);
+// Outputs, from the same storage types.
+TCV_CLASS(TCV_OutInt);
+TCV_CLASS(TCV_OutBool);
+TCV_CLASS(TCV_OutDouble);
+TCV_CLASS(TCV_OutFloat);
+
+#undef TCV_CLASS
+
+#endif
