@@ -29,7 +29,7 @@ for n in $sizes; do
   g=$work/sim$n
   python3 "$shared/genec.py" --dialect brindle --shape sim --items "$n" -o "$g.ec" --c "$g.c" \
     --io "$g.io" --meta "$g.json" >/dev/null
-  cc -O2 -o "$g.bin" "$g.c" -lm
+  cc -O2 -w -o "$g.bin" "$g.c" -lm
   items=$(python3 -c "import json,sys; m=json.load(open(sys.argv[1])); print(m.get('items_est', $n))" "$g.json" 2>/dev/null || echo "$n")
   "$g.bin" 1000 "$secs" >"$g.cout"
   BRINDLE_LIB=$lib tclsh "$shared/drive.tcl" "$g.ec" -io "$g.io" -mode check -steps 1000 >"$g.check"

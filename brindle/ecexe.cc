@@ -4,7 +4,7 @@
 #include "ecexe.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,13 +18,55 @@ void clock_takes_on_nil() { fatal("clock takes on nil\n"); }
 
 // ---- Base item ---------------------------------------------------------------
 
-EvalItem::EvalItem(EvalItemType t, int n)
-    : nb_operands(n), operands(n > 0 ? new EvalItem*[n]() : nullptr), type(t), status(STATUS_NIL),
-      mark(0) {
-  value.w = 0;
+ItemArena::~ItemArena() {
+  for (int k = 0; k < nb_chunks; k++) free(chunks[k]);
+  free(chunks);
 }
 
-EvalItem::~EvalItem() { delete[] operands; }
+void* ItemArena::alloc(size_t n) {
+  n = (n + 15) & ~static_cast<size_t>(15);
+  if (n > size_t(CHUNK) - used) {
+    size_t size = n > size_t(CHUNK) ? n : size_t(CHUNK);
+    char** more = static_cast<char**>(realloc(chunks, (nb_chunks + 1) * sizeof(char*)));
+    char* chunk = static_cast<char*>(malloc(size));
+    if (!more || !chunk) fatal("out of memory\n");
+    chunks = more;
+    chunks[nb_chunks++] = chunk;
+    total += size;
+    used = n > size_t(CHUNK) ? size_t(CHUNK) : 0;  // an oversized request gets a chunk of its own
+    if (n > size_t(CHUNK)) return chunk;
+  }
+  void* p = chunks[nb_chunks - 1] + used;
+  used += n;
+  return p;
+}
+
+ItemArena* EvalItem::arena = nullptr;
+
+void* EvalItem::operator new(size_t n) {
+  if (arena) return arena->alloc(n);
+  void* p = malloc(n);
+  if (!p) fatal("out of memory\n");
+  return p;
+}
+
+void EvalItem::operator delete(void* p) { free(p); }
+
+EvalItem::EvalItem(EvalItemType t, int n)
+    : operands(nullptr), mark(0), status(STATUS_NIL), nb_operands(n), type(t), in_arena(arena != nullptr) {
+  value.w = 0;
+  if (n <= 0) return;
+  if (in_arena) {
+    operands = static_cast<EvalItem**>(arena->alloc(n * sizeof(EvalItem*)));
+    for (int k = 0; k < n; k++) operands[k] = nullptr;
+  } else {
+    operands = new EvalItem*[n]();
+  }
+}
+
+EvalItem::~EvalItem() {
+  if (!in_arena) delete[] operands;
+}
 
 void EvalItem::local_reset() {}
 void EvalItem::compute(int) { Error("EvalItem::compute is only virtual\n"); }
@@ -324,7 +366,7 @@ EcExe::EcExe(const char* path, SymbolTable* table) {
 }
 
 EcExe::~EcExe() {
-  for (EvalItem* it : items) delete it;
+  for (EvalItem* it : items) it->~EvalItem();
   delete[] local_items;
   delete[] input_items;
   delete[] output_items;
@@ -533,8 +575,12 @@ void EcExe::register_locals(Exp* e, EvalItem* item) {
                          : lcl_index >= nb_locals ? "lcl_index < nb_locals()"
                          : local_items[lcl_index]  ? "local_items[lcl_index] == NULL"
                                                    : nullptr;
-    if (failed)
-      __assert_fail(failed, "src/01_api_ecexe", __LINE__, "EvalItem* EcExe::exp_to_eval_item(Exp*)");
+    if (failed) {
+      // the standard assertion failure, whatever NDEBUG says
+      fprintf(stderr, "%s: src/01_api_ecexe:%d: EvalItem* EcExe::exp_to_eval_item(Exp*): Assertion `%s' failed.\n",
+              program_invocation_short_name, __LINE__, failed);
+      abort();
+    }
     local_items[lcl_index] = item;
   }
 }
@@ -596,7 +642,14 @@ EvalItem* EcExe::add_root(Exp* e, EvalItem* root, EvalItem* vc[2]) {
   return root;
 }
 
+// Places the items created during its life in the engine's arena.
+struct ArenaScope {
+  explicit ArenaScope(ItemArena* a) { EvalItem::arena = a; }
+  ~ArenaScope() { EvalItem::arena = nullptr; }
+};
+
 int EcExe::init_exe() {
+  ArenaScope scope(&arena);
   key = take_a_key();
   local_items = new EvalItem*[nb_locals > 0 ? nb_locals : 1]();
   input_items = new EvalItem*[nb_inputs > 0 ? nb_inputs : 1]();
@@ -681,44 +734,58 @@ void EcExe::report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, Ev
     fputs("instantaneous dependency cycle\n", stderr);
 }
 
-// Fixes the segments of root_order (assertions, then outputs) and of
-// next_order (memories in list order).  1 on an instantaneous cycle.
+// Reorders one phase for speed without changing what it computes: items go
+// by dependency level (an item after all its operands of the phase), and
+// within a level by class, so that consecutive items mostly run the same
+// code.  Items that draw random numbers stay in their order (each is put on
+// a level above the previous one), so every draw goes to the same item as in
+// the demand-driven order.
+static void schedule(std::vector<EvalItem*>& order, size_t nb_items) {
+  std::vector<int> level(nb_items, 0);
+  int last_random = -1;
+  for (EvalItem* it : order) {
+    int l = 0;
+    if (!it->is_memory)
+      for (int k = 0; k < it->nb_operands; k++) l = std::max(l, level[it->operands[k]->id] + 1);
+    if (it->draws_random()) l = last_random = std::max(l, last_random + 1);
+    level[it->id] = l;
+  }
+  auto vtable = [](EvalItem* it) { return *reinterpret_cast<uintptr_t*>(it); };
+  std::stable_sort(order.begin(), order.end(), [&](EvalItem* a, EvalItem* b) {
+    if (level[a->id] != level[b->id]) return level[a->id] < level[b->id];
+    return vtable(a) < vtable(b);
+  });
+}
+
+// Fixes root_order (what the assertions, then the outputs, need) and
+// next_order (what the memories' end-of-step update needs beyond it).
+// 1 on an instantaneous cycle.
 int EcExe::fix_order() {
   std::vector<uint8_t> colour(items.size(), WHITE);
   std::vector<std::pair<EvalItem*, int>> stack;
   for (int i = 0; i < nb_asserts + nb_outputs; i++) {
     EvalItem* root = i < nb_asserts ? assert_items[i] : output_items[i - nb_asserts];
     if (order_from(root, root_order, colour, stack)) return 1;
-    root_end.push_back(static_cast<int>(root_order.size()));
   }
-  for (EvalItem* m : memories) {
+  for (EvalItem* m : memories)
     for (int k = 0; k < m->nb_operands; k++)
       if (order_from(m->operands[k], next_order, colour, stack)) return 1;
-    next_end.push_back(static_cast<int>(next_order.size()));
-  }
+  schedule(root_order, items.size());
+  schedule(next_order, items.size());
   return 0;
 }
 
 // ---- EcExe: steps --------------------------------------------------------------
 
-void EcExe::run_segment(const std::vector<EvalItem*>& order, const std::vector<int>& ends, int k) {
-  int m = step_count;
-  int from = k > 0 ? ends[k - 1] : 0;
-  for (int i = from; i < ends[k]; i++) order[i]->update(m);
+static void run_order(const std::vector<EvalItem*>& order, int m) {
+  for (EvalItem* it : order) it->update(m);
 }
 
-void EcExe::bring_root(int r) {
-  run_segment(root_order, root_end, r);
-  EvalItem* root = r < nb_asserts ? assert_items[r] : output_items[r - nb_asserts];
-  root->update(step_count);
-}
+void EcExe::eval_roots() { run_order(root_order, step_count); }
 
 void EcExe::end_step() {
-  int n = static_cast<int>(memories.size());
-  for (int k = 0; k < n; k++) {
-    run_segment(next_order, next_end, k);
-    memories[k]->compute_next(step_count);
-  }
+  run_order(next_order, step_count);
+  for (EvalItem* m : memories) m->compute_next(step_count);
   for (EvalItem* m : memories) m->rewrite();
   in_step = 0;
 }

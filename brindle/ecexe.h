@@ -15,6 +15,7 @@
 // with an explicit stack for the same reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum { STATUS_NIL = 1, STATUS_DIVBYZERO = 4 };
@@ -29,18 +30,45 @@ union EvalValue {
   uint64_t w;
 };
 
+// A bump allocator for the items of one engine and their operand arrays, so
+// that a step walks dense memory.  Items in an arena are destroyed by their
+// engine and released with the arena, never deleted one by one.
+class ItemArena {
+ public:
+  ItemArena() = default;
+  ItemArena(const ItemArena&) = delete;
+  ItemArena& operator=(const ItemArena&) = delete;
+  ~ItemArena();
+  void* alloc(size_t n);
+  size_t bytes() const { return total; }
+
+ private:
+  enum { CHUNK = 1 << 18 };
+  char** chunks = nullptr;
+  int nb_chunks = 0;
+  size_t used = CHUNK, total = 0;
+};
+
 class EvalItem {
  public:
-  int32_t nb_operands;
+  // The fields a step touches come first.
   EvalItem** operands;
-  EvalItemType type;
   EvalValue value;
-  uint32_t status;
   int32_t mark;
-  // Not part of the evaluation itself: whether compute() leaves the operands
-  // alone (memories), and the item's index among its engine's items.
-  bool is_memory = false;
+  uint32_t status;
+  int32_t nb_operands;
+  EvalItemType type;
+  // Not part of the evaluation itself: the item's index among its engine's
+  // items, whether compute() leaves the operands alone (memories), and
+  // whether the item lives in an arena.
   int32_t id = 0;
+  bool is_memory = false;
+  bool in_arena;
+
+  // While set, new items and their operand arrays are placed in this arena.
+  static ItemArena* arena;
+  static void* operator new(size_t n);
+  static void operator delete(void* p);
 
   EvalItem(EvalItemType type, int nb_operands);
   EvalItem(const EvalItem&) = delete;
@@ -53,6 +81,8 @@ class EvalItem {
   virtual void rewrite();
   virtual int is_bottom();
   virtual int extern_type_name();
+  // Whether compute() draws from the random generator.
+  virtual bool draws_random() { return false; }
 
   // Step-mark rule: compute for step m unless already done.
   void update(int m) {
@@ -401,6 +431,7 @@ class UFUNC_bool_EI : public EvalItem {
   BoolFn fn;
   explicit UFUNC_bool_EI(BoolFn f) : EvalItem(EI_BOOL, 1), fn(f) {}
   void compute(int mark) override;
+  bool draws_random() override { return fn == random_bool; }
 };
 class UFUNC_double_EI : public EvalItem {
  public:
@@ -413,6 +444,7 @@ class BFUNC_int_EI : public EvalItem {
   IntFn2 fn;
   explicit BFUNC_int_EI(IntFn2 f) : EvalItem(EI_INT, 2), fn(f) {}
   void compute(int mark) override;
+  bool draws_random() override { return fn == random_int; }
 };
 class BFUNC_double_EI : public EvalItem {
  public:
@@ -462,9 +494,8 @@ class EcExe : public NetInterface {
   // The item of e, created with its operands on first request; null on failure.
   EvalItem* exp_to_eval_item(Exp* e);
 
-  // Brings root r up to date for the current step: assertions are roots
-  // 0 .. nb_asserts - 1, outputs follow.
-  void bring_root(int r);
+  // Brings every assertion and output root up to date for the current step.
+  void eval_roots();
   void end_step();
   int abort_step();
   void reset_history();
@@ -472,10 +503,10 @@ class EcExe : public NetInterface {
   int nb_items() const { return static_cast<int>(items.size()); }
 
  private:
-  std::vector<EvalItem*> items;  // every item, by id; owned
+  ItemArena arena;               // holds every item
+  std::vector<EvalItem*> items;  // every item, by id
   std::vector<Exp*> item_exps;   // the expression of each item, by id
   std::vector<EvalItem*> root_order, next_order;
-  std::vector<int> root_end, next_end;  // end of each segment in the orders
 
   EvalItem* new_item(Exp* e, std::vector<Exp*>& ops);
   EvalItem* make_item(Exp* e, std::vector<Exp*>& ops);
@@ -488,5 +519,4 @@ class EcExe : public NetInterface {
   int order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<uint8_t>& colour,
                  std::vector<std::pair<EvalItem*, int>>& stack);
   void report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back);
-  void run_segment(const std::vector<EvalItem*>& order, const std::vector<int>& ends, int k);
 };

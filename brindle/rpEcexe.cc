@@ -3,6 +3,7 @@
 
 RPEcExe::~RPEcExe() {
   delete exe;
+  if (owns_symbols) delete symbols;
   delete[] output_status_tab;
   delete[] assert_status_tab;
   delete[] local_status_tab;
@@ -69,10 +70,12 @@ static int code_of(EvalItem* it) {
 
 int RPEcExe::eval_outputs() {
   int n = 0;
+  int m = exe->step_count;
+  exe->eval_roots();
   int na = nb_assertions();
   for (int i = 0; i < na; i++) {
-    exe->bring_root(i);
     EvalItem* it = exe->assert_items[i];
+    it->update(m);
     int code = code_of(it);
     if (code == RP_OK && !it->value.i) code = RP_FALSE;
     if (code != RP_OK && code != RP_ABSENT) n++;
@@ -80,8 +83,9 @@ int RPEcExe::eval_outputs() {
   }
   int no = nb_outputs();
   for (int j = 0; j < no; j++) {
-    exe->bring_root(exe->nb_asserts + j);
-    int code = code_of(exe->output_items[j]);
+    EvalItem* it = exe->output_items[j];
+    it->update(m);
+    int code = code_of(it);
     if (code == RP_NIL || code == RP_DIVBYZERO) n++;
     output_status_tab[j] = code;
   }

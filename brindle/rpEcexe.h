@@ -12,7 +12,8 @@
 class RPEcExe : public RPExe {
  public:
   EcExe* exe = nullptr;
-  SymbolTable* symbols = nullptr;  // owned by the loader
+  SymbolTable* symbols = nullptr;
+  bool owns_symbols = false;  // the loader hands the table over
   int* output_status_tab = nullptr;
   int* assert_status_tab = nullptr;
   int* local_status_tab = nullptr;
