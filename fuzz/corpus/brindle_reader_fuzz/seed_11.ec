@@ -1,0 +1,2 @@
+node n (a : int) returns (x : int);
+let x = a + ; tel.

@@ -1,0 +1,1 @@
+node n (a : real) returns (x : real); let x = 12e ; tel.

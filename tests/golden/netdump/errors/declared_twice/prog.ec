@@ -1,0 +1,1 @@
+node n (a : int) returns (a : int); let a = 1; tel.
