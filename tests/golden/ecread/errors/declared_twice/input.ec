@@ -1,0 +1,3 @@
+const a : int;
+node N (a : int) returns (x : int);
+let x = a; tel

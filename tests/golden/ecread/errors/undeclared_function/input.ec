@@ -1,0 +1,2 @@
+node N (a : int) returns (x : int);
+let x = f(a); tel
