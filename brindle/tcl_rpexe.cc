@@ -5,9 +5,11 @@
 
 #include "rpEcexe.h"
 
-int ECLOAD_create(ClientData mng, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
-  return static_cast<RPExeMng*>(mng)->create_object(objc, objv, &RPExeItem::load_ec,
-                                                    "<ec_name> <file.ec>");
+int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  return tcl_guard(interp, [&] {
+    return static_cast<RPExeMng*>(mng)->create_object(objc, objv, &RPExeItem::load_ec,
+                                                      "<ec_name> <file.ec>");
+  });
 }
 
 // load_ec: reads, normalises and compiles the program into the object's

@@ -3,7 +3,6 @@
 // with its assertion and output checks (ec programs).
 #include "tcl_rpexe_item.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -155,7 +154,7 @@ static void dump_tab(const char* tab_name, TCV** tab, int n) {
       printf("  %s[%d]=NULL\n", tab_name, i);
     else
       printf("  %s[%d]: tclvar=%s cloc=%lX value=%s\n", tab_name, i, tab[i]->tclvar,
-             (unsigned long)tab[i]->cloc, tab[i]->value);
+             (unsigned long)tab[i]->cloc, tab[i]->value_text());
   }
 }
 
@@ -301,7 +300,6 @@ static int op_query(RPExeItem* item, Operation op, const char* op_name, int npar
   if (nparams != 1) return item->call_error("%s %s: one index parameter expected", cmd, op_name);
   const char* text = Tcl_GetString(params[0]);
   char* end;
-  errno = 0;
   long index = strtol(text, &end, 10);
   if (end == text) return item->call_error("%s %s: expect integer, get '%s'", cmd, op_name, text);
   if (index > INT_MAX) index = INT_MAX;
@@ -366,12 +364,13 @@ int RPExeItem_callback(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* c
     return item->mng->cmd_error(Tcl_GetString(objv[0]), "<operation> [<param>*]");
   const char* op_name = Tcl_GetString(objv[1]);
   Tcl_Preserve(item);
-  int code;
-  try {
-    code = dispatch(item, interp, operation_of(op_name), op_name, objc - 2, objv + 2);
-  } catch (const std::exception& e) {
-    code = item->call_error("%s", e.what());
-  }
+  int code = tcl_guard(interp, [&] {
+    try {
+      return dispatch(item, interp, operation_of(op_name), op_name, objc - 2, objv + 2);
+    } catch (const std::exception& e) {
+      return item->call_error("%s", e.what());
+    }
+  });
   Tcl_Release(item);
   return code;
 }

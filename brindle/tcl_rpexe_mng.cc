@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "tcl_rpexe_item.h"
 
@@ -71,12 +70,7 @@ int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*lo
                             const char* usage) {
   if (objc < 3) return cmd_error(Tcl_GetString(objv[0]), "%s", usage);
   RPExeItem* item = new RPExeItem(this);
-  int failed;
-  try {
-    failed = (item->*load)(Tcl_GetString(objv[2]));
-  } catch (const std::exception& e) {
-    failed = error(e.what());
-  }
+  int failed = tcl_guard(interp, [&] { return (item->*load)(Tcl_GetString(objv[2])); });
   if (failed) {
     delete item;
     return TCL_ERROR;
@@ -84,11 +78,17 @@ int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*lo
   item->init_tabs();
   item->command = Tcl_CreateObjCommand(interp, Tcl_GetString(objv[1]), RPExeItem_callback, item,
                                        RPExeItem_delete);
+  if (!item->command) {
+    delete item;
+    return error("can't create the object command");
+  }
   Tcl_ResetResult(interp);
   return TCL_OK;
 }
 
-int DROLOAD_create(ClientData mng, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
-  return static_cast<RPExeMng*>(mng)->create_object(objc, objv, &RPExeItem::load_dro,
-                                                    "<dro_name> <file.dro>]");
+int DROLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  return tcl_guard(interp, [&] {
+    return static_cast<RPExeMng*>(mng)->create_object(objc, objv, &RPExeItem::load_dro,
+                                                      "<dro_name> <file.dro>]");
+  });
 }

@@ -5,9 +5,24 @@
 #ifndef BRINDLE_TCL_RPEXE_MNG_H
 #define BRINDLE_TCL_RPEXE_MNG_H
 
+#include <exception>
 #include <tcl.h>
 
 class RPExeItem;
+
+// Runs body (returning a Tcl code) so that no C++ exception reaches Tcl's C
+// frames: an exception becomes a Tcl error whose result is its text.
+template <typename Body>
+int tcl_guard(Tcl_Interp* interp, Body body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+  } catch (...) {
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("unexpected internal error", -1));
+  }
+  return TCL_ERROR;
+}
 
 class RPExeMng {
  public:

@@ -8,34 +8,48 @@
 
 #include "errors.h"
 
-TCV::TCV(void* loc, const char* var) : cloc(loc) {
+TCV::TCV(void* loc, const char* var) : cloc(loc), last(nullptr) {
   size_t n = strlen(var) + 1;
   tclvar = new char[n];
   memcpy(tclvar, var, n);
-  keep_text("none");
+  name = Tcl_NewStringObj(var, -1);
+  Tcl_IncrRefCount(name);
+  snprintf(value, sizeof value, "none");
 }
 
-TCV::~TCV() { delete[] tclvar; }
+TCV::~TCV() {
+  delete[] tclvar;
+  Tcl_DecrRefCount(name);
+  if (last) Tcl_DecrRefCount(last);
+}
 
 int TCV::update(Tcl_Interp*) { return 1; }
 
-void TCV::keep_text(const char* text) { snprintf(value, sizeof value, "%s", text); }
+void TCV::keep(Tcl_Obj* obj) {
+  Tcl_IncrRefCount(obj);
+  if (last) Tcl_DecrRefCount(last);
+  last = obj;
+}
+
+const char* TCV::value_text() {
+  if (last) snprintf(value, sizeof value, "%s", Tcl_GetString(last));
+  return value;
+}
 
 Tcl_Obj* TCV::read_var(Tcl_Interp* interp, const char* cls) {
   unsigned loc = (unsigned)(uintptr_t)cloc;
   if (VERBOSE >= 4) Verbose(4, "%s::update tclvar=%s cloc=%X\n", cls, tclvar, loc);
   if (!cloc) return nullptr;
-  Tcl_Obj* obj = Tcl_GetVar2Ex(interp, tclvar, nullptr, TCL_GLOBAL_ONLY);
+  Tcl_Obj* obj = Tcl_ObjGetVar2(interp, name, nullptr, TCL_GLOBAL_ONLY);
   if (!obj) return nullptr;
-  const char* text = Tcl_GetString(obj);
-  keep_text(text);
-  if (VERBOSE >= 4) Verbose(4, "%s::update val=%s cloc=%X\n", cls, text, loc);
+  keep(obj);
+  if (VERBOSE >= 4) Verbose(4, "%s::update val=%s cloc=%X\n", cls, Tcl_GetString(obj), loc);
   return obj;
 }
 
 int TCV::write_var(Tcl_Interp* interp, Tcl_Obj* text) {
-  keep_text(Tcl_GetString(text));
-  return Tcl_SetVar2Ex(interp, tclvar, nullptr, text, TCL_GLOBAL_ONLY) ? 0 : 1;
+  keep(text);
+  return Tcl_ObjSetVar2(interp, name, nullptr, text, TCL_GLOBAL_ONLY) ? 0 : 1;
 }
 
 // Reads the variable and converts it with get (a Tcl conversion, which
@@ -71,31 +85,24 @@ int TCV_InFloat::update(Tcl_Interp* interp) {
   return convert_in<float, double>(this, interp, "TCV_InFloat", Tcl_GetDoubleFromObj);
 }
 
+// Output values are Tcl numbers whose text, made when someone reads it, is
+// "%d" for ints and the interpreter's standard double formatting for reals.
 int TCV_OutInt::update(Tcl_Interp* interp) {
   if (!cloc) return 1;
-  char text[32];
-  snprintf(text, sizeof text, "%d", *(int*)cloc);
-  return write_var(interp, Tcl_NewStringObj(text, -1));
+  return write_var(interp, Tcl_NewIntObj(*(int*)cloc));
 }
 
 int TCV_OutBool::update(Tcl_Interp* interp) {
   if (!cloc) return 1;
-  return write_var(interp, Tcl_NewStringObj(*(int*)cloc ? "1" : "0", 1));
-}
-
-// The interpreter's standard double formatting.
-static Tcl_Obj* double_text(double d) {
-  char text[TCL_DOUBLE_SPACE];
-  Tcl_PrintDouble(nullptr, d, text);
-  return Tcl_NewStringObj(text, -1);
+  return write_var(interp, Tcl_NewIntObj(*(int*)cloc ? 1 : 0));
 }
 
 int TCV_OutDouble::update(Tcl_Interp* interp) {
   if (!cloc) return 1;
-  return write_var(interp, double_text(*(double*)cloc));
+  return write_var(interp, Tcl_NewDoubleObj(*(double*)cloc));
 }
 
 int TCV_OutFloat::update(Tcl_Interp* interp) {
   if (!cloc) return 1;
-  return write_var(interp, double_text((double)*(float*)cloc));
+  return write_var(interp, Tcl_NewDoubleObj((double)*(float*)cloc));
 }

@@ -2,7 +2,9 @@
 // global Tcl variable. update() copies the value in the connector's
 // direction, converting with the interpreter's own rules: inputs from the
 // variable into the program's location, outputs from the location into the
-// variable. The last text moved is kept in `value` for the dump operation.
+// variable. The last value moved is kept (as the Tcl object itself, turned
+// into text in `value` only when the dump operation asks) so a step formats
+// nothing that nobody reads.
 #ifndef BRINDLE_TCL_RPEXE_VAR_H
 #define BRINDLE_TCL_RPEXE_VAR_H
 
@@ -12,7 +14,9 @@ class TCV {
  public:
   void* cloc;          // the program's storage of the value
   char* tclvar;        // private copy of the variable name
-  char value[128];     // last text read or written, "none" at first
+  Tcl_Obj* name;       // the same name as a Tcl object, kept for the lookups
+  char value[128];     // last text read or written, "none" at first; see value_text
+  Tcl_Obj* last;       // the value last read or written, or null
 
   TCV(void* loc, const char* var);
   virtual ~TCV();
@@ -22,7 +26,9 @@ class TCV {
   // 0 when the transfer succeeded.
   virtual int update(Tcl_Interp* interp);
 
-  void keep_text(const char* text);
+  // The last text moved, cut to 127 characters.
+  const char* value_text();
+  void keep(Tcl_Obj* obj);
   // The input variable's value, or null when it does not exist.
   Tcl_Obj* read_var(Tcl_Interp* interp, const char* cls);
   int write_var(Tcl_Interp* interp, Tcl_Obj* text);

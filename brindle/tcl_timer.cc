@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tcl_rpexe_mng.h"
+
 TimeHandler* TimeHandler::list = nullptr;
 
 static const char ADD_USAGE[] = "usage : add_timer <milliseconds> <script>";
@@ -48,7 +50,7 @@ static int usage(Tcl_Interp* interp, const char* text) {
 
 // add_timer <ms> <script>: the delay is the leading decimal integer of its
 // word and must be positive.
-static int create_a_time_handler(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+static int add_timer(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   if (objc != 3) return usage(interp, ADD_USAGE);
   long delay = strtol(Tcl_GetString(objv[1]), nullptr, 10);
   if (delay <= 0 || delay > 0x7fffffffL) return usage(interp, ADD_USAGE);
@@ -64,6 +66,10 @@ static int create_a_time_handler(ClientData, Tcl_Interp* interp, int objc, Tcl_O
   record->timer = Tcl_CreateTimerHandler((int)delay, call_a_script, record);
   Tcl_SetObjResult(interp, Tcl_NewStringObj(record->token, -1));
   return TCL_OK;
+}
+
+static int create_a_time_handler(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  return tcl_guard(interp, [&] { return add_timer(interp, objc, objv); });
 }
 
 // The pending record whose address the token writes; no memory is read at
