@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "errors.h"
@@ -41,9 +42,18 @@ void* ItemArena::alloc(size_t n) {
   return p;
 }
 
+void ItemArena::swap(ItemArena& o) {
+  std::swap(chunks, o.chunks);
+  std::swap(nb_chunks, o.nb_chunks);
+  std::swap(used, o.used);
+  std::swap(total, o.total);
+}
+
 ItemArena* EvalItem::arena = nullptr;
+static size_t last_item_size;  // handed from operator new to the constructor
 
 void* EvalItem::operator new(size_t n) {
+  last_item_size = n;
   if (arena) return arena->alloc(n);
   void* p = malloc(n);
   if (!p) fatal("out of memory\n");
@@ -53,7 +63,8 @@ void* EvalItem::operator new(size_t n) {
 void EvalItem::operator delete(void* p) { free(p); }
 
 EvalItem::EvalItem(EvalItemType t, int n)
-    : operands(nullptr), mark(0), status(STATUS_NIL), nb_operands(n), type(t), in_arena(arena != nullptr) {
+    : operands(nullptr), mark(0), status(STATUS_NIL), nb_operands(n), type(t), in_arena(arena != nullptr),
+      alloc_size(static_cast<uint16_t>(last_item_size)) {
   value.w = 0;
   if (n <= 0) return;
   if (in_arena) {
@@ -772,7 +783,51 @@ int EcExe::fix_order() {
       if (order_from(m->operands[k], next_order, colour, stack)) return 1;
   schedule(root_order, items.size());
   schedule(next_order, items.size());
+  relocate();
   return 0;
+}
+
+// Moves every item, with its operand array, into a fresh arena in the order
+// the steps visit them, so that a step reads memory mostly sequentially, and
+// repoints every reference to the items (operands, roots, locals, memories,
+// orders, expression annotations).  The items hold no pointer into
+// themselves but their operand array, which moves with them.
+void EcExe::relocate() {
+  ItemArena fresh;
+  std::vector<EvalItem*> moved(items.size(), nullptr);
+  auto move = [&](EvalItem* it) {
+    if (moved[it->id]) return;
+    EvalItem* n = static_cast<EvalItem*>(fresh.alloc(it->alloc_size));
+    memcpy(static_cast<void*>(n), static_cast<void*>(it), it->alloc_size);
+    if (it->nb_operands > 0) {
+      n->operands = static_cast<EvalItem**>(fresh.alloc(it->nb_operands * sizeof(EvalItem*)));
+      memcpy(n->operands, it->operands, it->nb_operands * sizeof(EvalItem*));
+    }
+    moved[it->id] = n;
+  };
+  for (EvalItem* it : root_order) move(it);
+  for (EvalItem* it : next_order) move(it);
+  for (EvalItem* it : items) move(it);
+  std::vector<bool> is_root(items.size(), false);
+  for (int i = 0; i < nb_asserts; i++) is_root[assert_items[i]->id] = true;
+  for (int j = 0; j < nb_outputs; j++) is_root[output_items[j]->id] = true;
+  auto map = [&](EvalItem*& p) {
+    if (p) p = moved[p->id];
+  };
+  for (size_t id = 0; id < items.size(); id++) {
+    EvalItem* n = moved[id];
+    for (int k = 0; k < n->nb_operands; k++) map(n->operands[k]);
+    if (!is_root[id]) item_exps[id]->put_info(key, n);
+    items[id] = n;
+  }
+  for (int i = 0; i < nb_inputs; i++) map(input_items[i]);
+  for (int j = 0; j < nb_outputs; j++) map(output_items[j]);
+  for (int i = 0; i < nb_asserts; i++) map(assert_items[i]);
+  for (int k = 0; k < nb_locals; k++) map(local_items[k]);
+  for (EvalItem*& m : memories) map(m);
+  for (EvalItem*& it : root_order) map(it);
+  for (EvalItem*& it : next_order) map(it);
+  arena.swap(fresh);  // the old copies go with fresh, without destruction
 }
 
 // ---- EcExe: steps --------------------------------------------------------------

@@ -41,6 +41,7 @@ class ItemArena {
   ~ItemArena();
   void* alloc(size_t n);
   size_t bytes() const { return total; }
+  void swap(ItemArena& other);
 
  private:
   enum { CHUNK = 1 << 18 };
@@ -64,6 +65,7 @@ class EvalItem {
   int32_t id = 0;
   bool is_memory = false;
   bool in_arena;
+  uint16_t alloc_size;  // size of the whole object, for the engine's relocation
 
   // While set, new items and their operand arrays are placed in this arena.
   static ItemArena* arena;
@@ -516,6 +518,7 @@ class EcExe : public NetInterface {
   int item_kind(EcType* t);
   void register_locals(Exp* e, EvalItem* item);
   int fix_order();
+  void relocate();
   int order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<uint8_t>& colour,
                  std::vector<std::pair<EvalItem*, int>>& stack);
   void report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back);

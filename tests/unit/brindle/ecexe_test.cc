@@ -486,21 +486,21 @@ TEST(EcExe, RealLiteralsKeepSinglePrecision) {
   EXPECT_STREQ(p.prog.output_type(0), "real");
 }
 
-TEST(EcExe, ExternAndEnumeratedValues) {
+// Enumerated values are checked by the Tcl scenarios (tests/tcl/ecload.test).
+TEST(EcExe, ExternValuesAndAbstractConstants) {
   Loaded p(
-      "type tok; type color = (red, blue);\nconst a : tok; const b : tok; const k : int;\n"
-      "node n(t : tok; x : bool) returns (same : bool; c : color; kk : int);\n"
-      "let same = t = (if x then a else b); c = if x then red else blue; kk = k; tel.\n");
+      "type tok;\nconst a : tok; const b : tok; const k : int;\n"
+      "node n(t : tok; x : bool) returns (same : bool; kk : int);\n"
+      "let same = t = (if x then a else b); kk = k; tel.\n");
   ASSERT_EQ(p.status, 0);
   EXPECT_STREQ(p.prog.input_type(0), "tok");
-  EXPECT_STREQ(p.prog.output_type(1), "color");
-  EvalItem* in = p.prog.exe->input_items[0];
-  EXPECT_EQ(in->extern_type_name(), p.table.find("tok"));
+  EXPECT_EQ(p.prog.exe->input_items[0]->extern_type_name(), p.table.find("tok"));
   *static_cast<int*>(p.prog.input_loc(1)) = 1;
   p.prog.init_step();
   EXPECT_EQ(p.prog.eval_outputs(), 1);  // only kk, of an abstract constant, is nil
-  EXPECT_EQ(p.prog.output_status(1), RP_OK);
-  EXPECT_EQ(p.prog.output_status(2), RP_NIL);
+  EXPECT_EQ(p.prog.output_status(0), RP_OK);
+  EXPECT_EQ(*static_cast<int*>(p.prog.output_loc(0)), 0);  // t holds no constant's word
+  EXPECT_EQ(p.prog.output_status(1), RP_NIL);
 }
 
 TEST(EcExe, LoadFailures) {
