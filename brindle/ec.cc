@@ -7,7 +7,9 @@
 #include "ec.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ec.tab.hh"
 #include "errors.h"
@@ -24,6 +26,7 @@ SymbolTable* symbols = nullptr;
 Net* net = nullptr;
 char lexeme[1024];
 int lexeme_len = 0;
+std::vector<void*> parser_stacks;  // stacks the parser has relocated
 bool need_int2real = true;
 bool need_real2int = true;
 
@@ -259,6 +262,8 @@ int EcParse(Net* n, SymbolTable* t, const char* path) {
   } catch (...) {
     fclose(f);
     input = nullptr;
+    for (void* p : parser_stacks) free(p);
+    parser_stacks.clear();
     throw;
   }
   fclose(f);
@@ -367,6 +372,23 @@ void extern_node(int name, IntList* in_params, IntList* out_params) {
   Warning("basic support of extern node (treated as unsafe procedure)");
   net->add_usr_unsafe_proc(name, net->define_type(type_names(in_params)),
                            net->define_type(type_names(out_params)), in_params, out_params);
+}
+
+void* stack_alloc(size_t size) {
+  void* p = malloc(size);
+  if (p) parser_stacks.push_back(p);
+  return p;
+}
+
+void stack_free(void* p) {
+  for (size_t i = 0; i < parser_stacks.size(); i++) {
+    if (parser_stacks[i] == p) {
+      parser_stacks[i] = parser_stacks.back();
+      parser_stacks.pop_back();
+      break;
+    }
+  }
+  free(p);
 }
 
 IntList* single(int v) { return new IntList(&v, 1); }

@@ -6,6 +6,8 @@
 #ifndef BRINDLE_EC_H
 #define BRINDLE_EC_H
 
+#include <cstddef>
+
 #include "intlist.h"
 #include "net.h"
 #include "symbols.h"
@@ -51,6 +53,8 @@ IntList* join(IntList* a, IntList* b);
 IntList* finish(IntList* reversed);
 IntList* push(IntList* list, int v);
 int base_clock();
+void* stack_alloc(size_t size);
+void stack_free(void* p);
 }  // namespace ec_reader
 
 #endif

@@ -18,6 +18,10 @@ struct EcVarItem {
 
 %code {
 using namespace ec_reader;
+/* Relocated stacks are tracked, so that a fatal error raised as an exception
+   in the middle of a parse does not lose them. */
+#define YYMALLOC ec_reader::stack_alloc
+#define YYFREE ec_reader::stack_free
 }
 
 %union {

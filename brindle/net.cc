@@ -41,7 +41,7 @@ void Exp::clear(ExpNature n, int count) {
   ident = 0;
   nature = n;
   nb_args = count;
-  args = count > 0 ? new Exp*[count] : nullptr;
+  args = count > 0 ? new Exp*[count]() : nullptr;
   index = 0;
   icoefs = nullptr;
   iconst = 0;
@@ -213,7 +213,7 @@ EcType* Net::define_type(IntList* names) {
 }
 
 void Net::add_usr_type(int name) {
-  append_fast(usr_types, tails.usr_types, name);
+  append(&usr_types, name);
   define_type(name)->number = ++nb_types;
 }
 
@@ -244,6 +244,8 @@ void append_fast(IntList*& head, IntList*& tail, int v) {
   head->length++;
 }
 
+void Net::append(IntList** list, int v) { append_fast(*list, tails[list], v); }
+
 static void fix_list(IntList* l) {
   int n = 0;
   for (IntList* c = l; c; c = c->next) n++;
@@ -254,6 +256,7 @@ void Net::fix_lists() {
   for (IntList* l : {inputs, outputs, locals, assertions, constants, functions, procedures,
                      usr_types})
     fix_list(l);
+  for (EcType* t = types; t; t = t->next) fix_list(t->consts);
 }
 
 IdentInfo* Net::get_ident_info(int sym) {
@@ -296,15 +299,15 @@ void Net::add_enum_const(int sym, EcType* t, int clock, int k) {
   info->position = k;
   info->datum.i = nb_consts;
   if (t->values && k >= 0 && k < t->nb_values) t->values[k] = info;
-  append_fast(constants, tails.constants, sym);
+  append(&constants, sym);
   nb_consts++;
 }
 
 void Net::add_usr_const(int sym, EcType* t, int clock) {
   IdentInfo* info = new_const(USR_CONST_m, sym, t, clock);
   info->datum.i = nb_consts;
-  append_fast(constants, tails.constants, sym);
-  append_list(t->consts, sym);
+  append(&constants, sym);
+  append(&t->consts, sym);
   nb_consts++;
 }
 
@@ -344,10 +347,10 @@ void Net::add_usr_func(int sym, int unsafe, EcType* in, EcType* out, IntList* in
   if (out && out->is_tuple) {
     f->kind = 1;
     f->rank = nb_procedures++;
-    append_fast(procedures, tails.procedures, sym);
+    append(&procedures, sym);
   } else {
     f->rank = nb_functions++;
-    append_fast(functions, tails.functions, sym);
+    append(&functions, sym);
   }
 }
 
@@ -362,7 +365,7 @@ void Net::add_usr_unsafe_proc(int sym, EcType* in, EcType* out, IntList* in_para
   f->in_params = in_params;
   f->out_params = out_params;
   declare(sym, f);
-  append_fast(procedures, tails.procedures, sym);
+  append(&procedures, sym);
 }
 
 IdentInfo* Net::new_var(IdentMode mode, int sym, EcType* t, int clock, ExpNature leaf) {
@@ -376,7 +379,7 @@ void Net::add_input(int sym, EcType* t, int clock) {
   IdentInfo* info = new_var(INPUT_m, sym, t, clock, INPUT_n);
   info->definition = info->reference;
   info->position = nb_inputs++;
-  append_fast(inputs, tails.inputs, sym);
+  append(&inputs, sym);
 }
 
 void Net::add_output(int sym, EcType* t, int clock, int at_front) {
@@ -389,14 +392,14 @@ void Net::add_output(int sym, EcType* t, int clock, int at_front) {
     cell->next = outputs;
     outputs = cell;
   } else {
-    append_fast(outputs, tails.outputs, sym);
+    append(&outputs, sym);
   }
 }
 
 void Net::add_local(int sym, EcType* t, int clock) {
   IdentInfo* info = new_var(LOCAL_m, sym, t, clock, ECREF_n);
   info->position = nb_locals++;
-  append_fast(locals, tails.locals, sym);
+  append(&locals, sym);
 }
 
 void Net::add_assertion(Exp* e) {
@@ -407,7 +410,7 @@ void Net::add_assertion(Exp* e) {
   declare(sym, info);
   e->type = bool_type;
   e->clock = c;
-  append_fast(assertions, tails.assertions, sym);
+  append(&assertions, sym);
   nb_assertions++;
 }
 
@@ -450,7 +453,7 @@ void Net::NetInit(SymbolTable* t) {
   infos = new SymbolInfoArray;
   inputs = outputs = locals = assertions = constants = functions = procedures = usr_types =
       nullptr;
-  tails = Tails();
+  tails.clear();
   nb_inputs = nb_outputs = nb_locals = nb_assertions = nb_types = nb_consts = nb_functions =
       nb_procedures = 0;
   types = nullptr;

@@ -13,6 +13,7 @@
 #define BRINDLE_NET_H
 
 #include <cstdint>
+#include <map>
 
 #include "fract.h"
 #include "intlist.h"
@@ -278,9 +279,9 @@ public:
   void define_var(int sym, Exp* e);
   void define_tuple(IntList* vars, Exp* e);
 
-  // Makes the `length` of every cell of the declaration lists exact. Appends
-  // keep only the head's length up to date (constant time); the reader calls
-  // this at the end of a parse.
+  // Makes the `length` of every cell of the declaration lists (and of each
+  // type's `consts`) exact. Appends keep only the head's length up to date
+  // (constant time); the reader calls this at the end of a parse.
   void fix_lists();
 
   // Types and clocks, computed on demand and cached (net_types.cc).
@@ -303,16 +304,9 @@ public:
   void print_lus();
 
 private:
-  struct Tails {
-    IntList* inputs = nullptr;
-    IntList* outputs = nullptr;
-    IntList* locals = nullptr;
-    IntList* assertions = nullptr;
-    IntList* constants = nullptr;
-    IntList* functions = nullptr;
-    IntList* procedures = nullptr;
-    IntList* usr_types = nullptr;
-  } tails;
+  // Last cell of each declaration list, keyed by the list's head field.
+  std::map<IntList**, IntList*> tails;
+  void append(IntList** list, int v);
 
   void declare(int sym, SymbolInfo* info);
   IdentInfo* new_const(IdentMode mode, int sym, EcType* t, int clock);

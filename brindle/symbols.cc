@@ -9,7 +9,7 @@
 // A chain longer than this, or more strings than this many per bucket, makes
 // the tape grow.
 static const int MAX_CHAIN = 48;
-static const int MAX_LOAD = 2;
+static const int MAX_LOAD = 1;
 
 StringTape::~StringTape() {
   for (int b = 0; b < hash_size; b++) {
@@ -139,6 +139,13 @@ static void format_name(char* buf, int size, const char* fmt, va_list args) {
     Error("symbol table : name longer than %d characters", size - 1);
 }
 
+// Formats the variable arguments after fmt into buf (size bytes).
+#define FORMAT_ARGS(buf, size, fmt) \
+  va_list args;                     \
+  va_start(args, fmt);              \
+  format_name(buf, size, fmt, args); \
+  va_end(args)
+
 int SymbolTable::enter(const char* text) {
   STapeHashItem* it = tape.internal_add(text);
   if (it->index > nb_symbols) {
@@ -150,10 +157,7 @@ int SymbolTable::enter(const char* text) {
 
 int SymbolTable::add(const char* fmt, ...) {
   static char buf[ADD_BUFFER];
-  va_list args;
-  va_start(args, fmt);
-  format_name(buf, ADD_BUFFER, fmt, args);
-  va_end(args);
+  FORMAT_ARGS(buf, ADD_BUFFER, fmt);
   return enter(buf);
 }
 
@@ -165,20 +169,14 @@ int SymbolTable::vadd(const char* fmt, va_list args) {
 
 int SymbolTable::find(const char* fmt, ...) {
   char buf[BUFFER];
-  va_list args;
-  va_start(args, fmt);
-  format_name(buf, BUFFER, fmt, args);
-  va_end(args);
+  FORMAT_ARGS(buf, BUFFER, fmt);
   STapeHashItem* it = tape.internal_find(buf);
   return it ? it->index : 0;
 }
 
 int SymbolTable::find_then_add(int* out, const char* fmt, ...) {
   char buf[BUFFER];
-  va_list args;
-  va_start(args, fmt);
-  format_name(buf, BUFFER, fmt, args);
-  va_end(args);
+  FORMAT_ARGS(buf, BUFFER, fmt);
   int before = tape.nb_strings;
   *out = enter(buf);
   return tape.nb_strings == before ? 1 : 0;
@@ -186,10 +184,7 @@ int SymbolTable::find_then_add(int* out, const char* fmt, ...) {
 
 int SymbolTable::find_then_get(int* out, const char* fmt, ...) {
   char buf[BUFFER];
-  va_list args;
-  va_start(args, fmt);
-  format_name(buf, BUFFER, fmt, args);
-  va_end(args);
+  FORMAT_ARGS(buf, BUFFER, fmt);
   STapeHashItem* it = tape.internal_find(buf);
   if (!it) return 0;
   *out = it->index;

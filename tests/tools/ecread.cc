@@ -5,6 +5,7 @@
 //                       a tree of natures, with types and clocks on request
 //   ecread -types FILE  the same, each node followed by {type@clock}
 //   ecread -symbols FILE  the symbol table after the parse
+//   ecread -count FILE  parse status and the declaration counts only
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,15 +74,16 @@ static void dump_funcs(IntList* l) {
 }
 
 int main(int argc, char** argv) {
-  bool lex = false, syms = false;
+  bool lex = false, syms = false, count = false;
   int i = 1;
   for (; i < argc - 1; i++) {
     if (!strcmp(argv[i], "-lex")) lex = true;
     else if (!strcmp(argv[i], "-types")) with_types = true;
     else if (!strcmp(argv[i], "-symbols")) syms = true;
+    else if (!strcmp(argv[i], "-count")) count = true;
   }
   if (i != argc - 1) {
-    fprintf(stderr, "usage: ecread [-lex] [-types] [-symbols] file\n");
+    fprintf(stderr, "usage: ecread [-lex] [-types] [-symbols] [-count] file\n");
     return 2;
   }
   if (lex) {
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
   int status = EcParse(&net, &table, argv[i]);
   printf("status %d\n", status);
   if (status != 0) return 1;
+  if (count) {
+    printf("%d inputs, %d outputs, %d locals, %d assertions, %d symbols\n", net.nb_inputs,
+           net.nb_outputs, net.nb_locals, net.nb_assertions, table.nb_symbols);
+    return 0;
+  }
   printf("node %s\n", net.node_name ? net.symbol(net.node_name) : "(none)");
   dump_list("types", net.usr_types);
   dump_list("constants", net.constants);

@@ -50,6 +50,34 @@ TEST_F(NetFixture, NetInitEntersSymbolsOneToSeven) {
   EXPECT_EQ(net.bool_type->name, 1);
 }
 
+TEST(SymbolInfoArray, ChunksOfTwoHundredZeroFilled) {
+  SymbolInfoArray infos;
+  EXPECT_EQ(infos.size(), 0);
+  EXPECT_EQ(*infos[450], nullptr);
+  EXPECT_EQ(infos.nb_chunks(), 3);
+  EXPECT_EQ(infos.size(), 451);
+  EXPECT_EQ(infos.last_used, 199);
+  EXPECT_EQ(infos.next->base, 200);
+  EXPECT_EQ(infos.next->next->base, 400);
+}
+
+TEST(ExpListTest, AppendAndJoin) {
+  Exp x(ERROR_n, 0, nullptr, -1), y(ERROR_n, 0, nullptr, -1);
+  ExpList* l = new ExpList(&x);
+  l->append(&y)->append(&x);
+  EXPECT_EQ(l->count, 3);
+  EXPECT_EQ(l->last->exp, &x);
+  ExpList* m = new ExpList(&y);
+  m->append(&y);
+  l->last->next = m;  // join, then refresh
+  l->uplast();
+  EXPECT_EQ(l->count, 5);
+  EXPECT_EQ(l->last, m->last);
+  Exp t(TUPLE_n, l);
+  EXPECT_EQ(t.nb_args, 5);
+  EXPECT_EQ(t.args[3], &y);
+}
+
 TEST_F(NetFixture, NatureTables) {
   EXPECT_EQ(NB_NATURES, 39);
   EXPECT_STREQ(nodekey(PLUS_n), "PLUS_n");
