@@ -474,97 +474,118 @@ struct InitKey {
   }
 };
 
-}  // namespace
+// The refinement of the created nodes of one network.  Elements are the
+// created nodes (0..n-1, creation order) and then the source leaves their
+// operands reach; leaves stay alone in their blocks.
+class Refiner {
+ public:
+  explicit Refiner(NormNet& net) : net(net), n(static_cast<int>(net.norm_nodes.size())) {}
 
-std::vector<int> refine_partition(NormNet& net) {
-  const int n = static_cast<int>(net.norm_nodes.size());
-  // Element numbers live in the nodes' visit marks while the partition is
-  // computed (number + 1; 0 = not numbered yet); the marks are cleared after.
-  std::vector<Exp*> elem_exp(net.norm_nodes);
-  for (int i = 0; i < n; i++) net.norm_nodes[i]->mark = i + 1;
+  std::vector<int> run() {
+    collect_edges();
+    initial_blocks();
+    while (!P.work.empty()) {
+      int s = P.work.back();
+      P.work.pop_back();
+      P.blocks[s].waiting = false;
+      split_by(s);
+    }
+    return std::vector<int>(P.block_of.begin(), P.block_of.begin() + n);
+  }
+
+ private:
+  NormNet& net;
+  const int n;
+  int nb_elems = 0;
+  int comm_letter = 0;
   // Operand edges u -> target with their letter: the operand position, or
   // one shared letter for both operands of a commutative nature.
-  int nb_elems = n;
-  int max_arity = 0;
   std::vector<int> edge_from, edge_to, edge_letter;
-  edge_from.reserve(net.nb_operands);
-  edge_to.reserve(net.nb_operands);
-  edge_letter.reserve(net.nb_operands);
-  for (int u = 0; u < n; u++) {
-    Exp* e = net.norm_nodes[u];
-    max_arity = std::max(max_arity, e->nb_args);
-    bool comm = is_commutative(e->nature) && e->nb_args == 2;
-    for (int p = 0; p < e->nb_args; p++) {
-      Exp* t = net.through_ref(e->args[p]);
-      if (t->mark == 0) {
-        t->mark = ++nb_elems;
-        elem_exp.push_back(t);
+  std::vector<int> in_start, in_edge;  // incoming edges of each element
+  Partition P;
+  std::vector<std::vector<int>> by_letter;
+  std::vector<int> letters, members, count;
+
+  // Element numbers live in the nodes' visit marks while the edges are
+  // collected (number + 1; 0 = not numbered yet); the marks are cleared after.
+  void collect_edges() {
+    std::vector<Exp*> elems(net.norm_nodes);
+    for (int i = 0; i < n; i++) net.norm_nodes[i]->mark = i + 1;
+    nb_elems = n;
+    int max_arity = 0;
+    edge_from.reserve(net.nb_operands);
+    edge_to.reserve(net.nb_operands);
+    edge_letter.reserve(net.nb_operands);
+    for (int u = 0; u < n; u++) {
+      Exp* e = net.norm_nodes[u];
+      max_arity = std::max(max_arity, e->nb_args);
+      bool comm = is_commutative(e->nature) && e->nb_args == 2;
+      for (int p = 0; p < e->nb_args; p++) {
+        Exp* t = net.through_ref(e->args[p]);
+        if (t->mark == 0) {
+          t->mark = ++nb_elems;
+          elems.push_back(t);
+        }
+        edge_from.push_back(u);
+        edge_to.push_back(t->mark - 1);
+        edge_letter.push_back(comm ? -1 : p);
       }
-      edge_from.push_back(u);
-      edge_to.push_back(t->mark - 1);
-      edge_letter.push_back(comm ? -1 : p);
     }
-  }
-  for (Exp* e : elem_exp) e->mark = 0;
-  const int comm_letter = max_arity;
-  for (int& l : edge_letter)
-    if (l < 0) l = comm_letter;
-  // Incoming edges of each element, compressed.
-  std::vector<int> in_start(nb_elems + 1, 0), in_edge(edge_to.size());
-  for (int t : edge_to) in_start[t + 1]++;
-  for (int i = 0; i < nb_elems; i++) in_start[i + 1] += in_start[i];
-  {
+    for (Exp* e : elems) e->mark = 0;
+    comm_letter = max_arity;
+    for (int& l : edge_letter)
+      if (l < 0) l = comm_letter;
+    in_start.assign(nb_elems + 1, 0);
+    in_edge.resize(edge_to.size());
+    for (int t : edge_to) in_start[t + 1]++;
+    for (int i = 0; i < nb_elems; i++) in_start[i + 1] += in_start[i];
     std::vector<int> fill(in_start.begin(), in_start.end() - 1);
     for (size_t k = 0; k < edge_to.size(); k++) in_edge[fill[edge_to[k]]++] = static_cast<int>(k);
+    by_letter.resize(comm_letter + 1);
+    count.assign(n, 0);
   }
-  // Initial partition: created nodes by signature, each leaf alone.
-  Partition P;
-  P.elems.resize(nb_elems);
-  P.pos.resize(nb_elems);
-  P.block_of.resize(nb_elems);
-  std::vector<std::pair<InitKey, int>> keyed(n);
-  for (int u = 0; u < n; u++) {
+
+  InitKey key_of(int u) {
     Exp* e = net.norm_nodes[u];
     int index = (e->nature == PROJ_n || e->nature == CALL_n) ? e->index : 0;
-    int unique = -1;
+    int unique = -1;  // calls of unsafe functions are never merged
     if (e->nature == CALL_n) {
       FuncInfo* f = net.get_func_info(e->index);
       if (!f || f->unsafe) unique = u;
     }
-    keyed[u] = {{e->nature, index, e->nb_args, e->get_int_info(net.clock_key), unique}, u};
+    return {e->nature, index, e->nb_args, e->get_int_info(net.clock_key), unique};
   }
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.first < b.first) return true;
-    if (b.first < a.first) return false;
-    return a.second < b.second;
-  });
-  for (int i = 0; i < n; i++) {
-    P.elems[i] = keyed[i].second;
-    P.pos[keyed[i].second] = i;
+
+  // Created nodes grouped by signature, each leaf alone; every block waits.
+  void initial_blocks() {
+    P.elems.resize(nb_elems);
+    P.pos.resize(nb_elems);
+    P.block_of.resize(nb_elems);
+    std::vector<std::pair<InitKey, int>> keyed(n);
+    for (int u = 0; u < n; u++) keyed[u] = {key_of(u), u};
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      if (a.first < b.first) return true;
+      if (b.first < a.first) return false;
+      return a.second < b.second;
+    });
+    for (int i = 0; i < n; i++) {
+      P.elems[i] = keyed[i].second;
+      P.pos[keyed[i].second] = i;
+    }
+    for (int x = n; x < nb_elems; x++) P.elems[x] = P.pos[x] = x;
+    for (int i = 0; i < nb_elems;) {
+      int j = i + 1;
+      while (j < n && i < n && !(keyed[i].first < keyed[j].first)) j++;
+      int b = P.new_block(i, j);
+      for (int k = i; k < j; k++) P.block_of[P.elems[k]] = b;
+      P.push_work(b);
+      i = j;
+    }
   }
-  for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && !(keyed[i].first < keyed[j].first)) j++;
-    int b = P.new_block(i, j);
-    for (int k = i; k < j; k++) P.block_of[P.elems[k]] = b;
-    P.push_work(b);
-    i = j;
-  }
-  for (int x = n; x < nb_elems; x++) {
-    P.elems[x] = x;
-    P.pos[x] = x;
-    int b = P.new_block(x, x + 1);
-    P.block_of[x] = b;
-    P.push_work(b);
-  }
-  // Refinement: each splitter separates, per letter, the nodes by how many
-  // of their operands of that letter lie in it.
-  std::vector<std::vector<int>> by_letter(comm_letter + 1);
-  std::vector<int> letters, members, count(n, 0);
-  while (!P.work.empty()) {
-    int s = P.work.back();
-    P.work.pop_back();
-    P.blocks[s].waiting = false;
+
+  // Splits every block, per letter, by how many of its nodes' operands of
+  // that letter lie in splitter s (0, 1 or, for commutative pairs, 2).
+  void split_by(int s) {
     members.assign(P.elems.begin() + P.blocks[s].begin, P.elems.begin() + P.blocks[s].end);
     for (int v : members)
       for (int k = in_start[v]; k < in_start[v + 1]; k++) {
@@ -592,16 +613,19 @@ std::vector<int> refine_partition(NormNet& net) {
     }
     letters.clear();
   }
-  std::vector<int> result(n);
-  for (int u = 0; u < n; u++) result[u] = P.block_of[u];
-  return result;
-}
+};
+
+}  // namespace
+
+std::vector<int> refine_partition(NormNet& net) { return Refiner(net).run(); }
 
 // Numbers the blocks 1, 2, ... in the creation order of their earliest
 // node, which becomes the class representative.
 void NormNet::number_classes(const std::vector<int>& block_of) {
   const int n = static_cast<int>(norm_nodes.size());
-  std::vector<int> number(n + block_of.size() + 1, 0);
+  int highest = 0;
+  for (int b : block_of) highest = std::max(highest, b);
+  std::vector<int> number(highest + 1, 0);
   int next = 0;
   for (int u = 0; u < n; u++) {
     int& k = number[block_of[u]];
@@ -610,8 +634,8 @@ void NormNet::number_classes(const std::vector<int>& block_of) {
   }
   nb_classes = next;
   class_reps.assign(nb_classes, nullptr);
-  for (int u = 0; u < n; u++)
-    if (!class_reps[norm_nodes[u]->class_id - 1]) class_reps[norm_nodes[u]->class_id - 1] = norm_nodes[u];
+  for (Exp* e : norm_nodes)
+    if (!class_reps[e->class_id - 1]) class_reps[e->class_id - 1] = e;
 }
 
 void NormNet::minimize() {
