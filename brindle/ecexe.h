@@ -13,10 +13,14 @@
 // walks the items in a flat loop; update() inside compute() then only checks
 // marks and never recurses deeply.  reset() and reset_mark() walk the graph
 // with an explicit stack for the same reason.
-#pragma once
+#ifndef BRINDLE_ECEXE_H
+#define BRINDLE_ECEXE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "net_interface.h"
 
 enum { STATUS_NIL = 1, STATUS_DIVBYZERO = 4 };
 
@@ -457,22 +461,20 @@ class BFUNC_double_EI : public EvalItem {
 
 // ---- The engine ----------------------------------------------------------------
 
-#include <vector>
-
-#include "net_interface.h"
-
 // EcExe compiles the normalised expressions of a program interface into items
 // (one per distinct expression, shared by all its uses) and keeps the roots:
 // one item per input, output and assertion, one entry per local, and the
 // memories.  The caller starts a step (step_count + 1, in_step = 1), brings the
-// roots up to date with bring_root, then calls end_step or abort_step.
+// roots up to date with eval_roots, then calls end_step or abort_step.
 //
-// At load the engine also fixes an evaluation order: for each root, the items
-// it needs that no earlier root needs, operands first; for each memory, the
-// items its end-of-step update needs that nothing earlier computed.  Running a
-// segment in that order computes exactly what the demand-driven rule would,
-// in the same order, without deep recursion.  The same walk rejects an
-// instantaneous cycle (one that passes through no memory).
+// At load the engine also fixes two evaluation orders: what the roots need,
+// and what the memories' end-of-step update needs beyond that.  Each is a
+// topological order (operands first) grouped by class, with the random draws
+// kept in their demand-driven order, and the items are moved in memory into
+// that order.  Running an order computes exactly the items, values and
+// statuses that the demand-driven rule would, without deep recursion.  The
+// same walk rejects an instantaneous cycle (one that passes through no
+// memory).
 class EcExe : public NetInterface {
  public:
   int key = 0;
@@ -523,3 +525,5 @@ class EcExe : public NetInterface {
                  std::vector<std::pair<EvalItem*, int>>& stack);
   void report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back);
 };
+
+#endif
