@@ -505,6 +505,7 @@ class EcExe : public NetInterface {
   void reset_history();
 
   int nb_items() const { return static_cast<int>(items.size()); }
+  size_t arena_bytes() const { return arena.bytes(); }
 
  private:
   ItemArena arena;               // holds every item
