@@ -3,6 +3,8 @@
 // "droload".
 #include "tcl_rpexe.h"
 
+#include "rpEcexe.h"
+
 int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   return tcl_guard(interp, [&] {
     return static_cast<RPExeMng*>(mng)->create_object(objc, objv, &RPExeItem::load_ec,
@@ -11,5 +13,13 @@ int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 }
 
 // load_ec: reads, normalises and compiles the program into the object's
-// RPExe. Not available in this build: every file is refused.
-int RPExeItem::load_ec(const char*) { return mng->error("can't load ec file"); }
+// RPExe. The program owns its symbol table; the reader's and the engine's
+// diagnostics are already on standard error when the load fails.
+int RPExeItem::load_ec(const char* path) {
+  RPEcExe* ec = new RPEcExe();
+  program = ec;
+  SymbolTable* table = new SymbolTable();
+  ec->owns_symbols = true;
+  if (ec->init(path, table) != 0) return mng->error("can't load ec file");
+  return 0;
+}

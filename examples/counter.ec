@@ -2,7 +2,6 @@
 -- functions and the temporal operators pre, ->, when and current.
 const LIMIT : int = 10;
 const STEP = 1;
-type mode = enum { counting, stopped };
 type sample = struct { value : int; high : bool = false };
 
 function saturate (x : int; top : int) returns (y : int);

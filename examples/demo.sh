@@ -10,7 +10,7 @@ for example in examples/*.ec; do
   echo "== trellic $example"
   "$build/bin/trellic" "$example"
 done
-if [ -f examples/simulate.tcl ] && [ -f "$build/lib/libbrindle.so" ]; then
-  echo "== simulation: tclsh examples/simulate.tcl"
-  TESSARY_LIB="$build/lib" tclsh examples/simulate.tcl
+if [ -f examples/sim/simulate.tcl ] && [ -f "$build/lib/libbrindle.so" ]; then
+  echo "== simulation: tclsh examples/sim/simulate.tcl"
+  TESSARY_LIB="$build/lib" tclsh examples/sim/simulate.tcl
 fi
