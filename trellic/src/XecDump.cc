@@ -210,7 +210,7 @@ void dump_list(const env &en, const std::vector<val_exp *> &ops) {
 
 // Position of field `name` among the fields of the resolved struct types:
 // exactly one must match.
-int64_t search_field_index(const env &en, const std::string &name) {
+[[gnu::noinline]] int64_t search_field_index(const env &en, const std::string &name) {
   int64_t found = -1;
   XecTyping::iter_on_types(en, [&](const std::string &, const XecTyping::type_eff &t) {
     if (t->kind != XecTyping::StructEff) return;
@@ -235,7 +235,7 @@ std::string usr_func(const env &en, const val_exp *e) {
   return f;
 }
 
-void dump_struct(const env &en, const val_exp *e) {
+[[gnu::noinline]] void dump_struct(const env &en, const val_exp *e) {
   put(e->name);
   put(" {");
   for (std::size_t i = 0; i < e->ops.size(); i++) {
@@ -247,7 +247,7 @@ void dump_struct(const env &en, const val_exp *e) {
   put(" }");
 }
 
-void dump_leaf_or_call(const env &en, const val_exp *e) {
+[[gnu::noinline]] void dump_leaf_or_call(const env &en, const val_exp *e) {
   switch (e->nat) {
     case TRUE_n: put(get_usr_bool_const("true")); return;
     case FALSE_n: put(get_usr_bool_const("false")); return;
@@ -271,19 +271,22 @@ void dump_leaf_or_call(const env &en, const val_exp *e) {
   throw Errors::Internal_error("XecDump.dump_val_exp", "unexpected expression kind");
 }
 
+// Prints e as a call of its user function when a flag gives one. Kept out
+// of dump_val_exp so the recursion's frames stay small on deep expressions.
+[[gnu::noinline]] bool dump_usr_call(const env &en, const val_exp *e) {
+  std::string f = usr_func(en, e);
+  if (f.empty()) return false;
+  put(f);
+  put(" (");
+  dump_list(en, e->ops);
+  put(")");
+  return true;
+}
+
 }  // namespace
 
 void dump_val_exp(const env &en, const val_exp *e) {
-  if (usrint || usrreal || usrbool) {
-    std::string f = usr_func(en, e);
-    if (!f.empty()) {
-      put(f);
-      put(" (");
-      dump_list(en, e->ops);
-      put(")");
-      return;
-    }
-  }
+  if ((usrint || usrreal || usrbool) && dump_usr_call(en, e)) return;
   if (const char *op = infix_text(e->nat)) {
     put("(");
     dump_val_exp(en, e->ops[0]);
