@@ -1,0 +1,530 @@
+// XecDump: the ec printer and the user-operator replacement.
+// See XecDump.h for the contracts; the operator texts and the replacement
+// tables are data below.
+#include "XecDump.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace XecDump {
+
+using namespace XecAst;
+using XecTyping::env;
+using XecTyping::type_list;
+
+bool usrint = false;
+bool usrreal = false;
+bool usrbool = false;
+
+// ---- Sink ----------------------------------------------------------------------------
+
+namespace {
+
+struct sink {
+  std::FILE *file = stdout;
+  std::string *buffer = nullptr;  // set while string_of_simple_exp runs
+};
+sink out;
+
+void put(std::string_view s) {
+  if (out.buffer)
+    out.buffer->append(s);
+  else
+    fwrite_unlocked(s.data(), 1, s.size(), out.file);
+}
+
+// "[" k "]"
+void put_index(int64_t k) {
+  char text[32];
+  put(std::string_view(text, std::snprintf(text, sizeof text, "[%lld]", static_cast<long long>(k))));
+}
+
+// The sink in force when an exception leaves string_of_simple_exp.
+struct sink_guard {
+  sink saved = out;
+  ~sink_guard() { out = saved; }
+};
+
+}  // namespace
+
+void to_stdout() { out = sink{stdout, nullptr}; }
+void to_stderr() { out = sink{stderr, nullptr}; }
+
+// ---- User-operator replacement --------------------------------------------------------
+
+namespace {
+
+enum usr_type : unsigned char { B, I, R };
+
+struct usr_entry {
+  exp_nature nat;
+  std::vector<usr_type> args;
+  const char *func;
+};
+
+const std::vector<usr_entry> int_table = {
+    {UMINUS_n, {I}, "UsrIntChs"},      {EQUAL_n, {I, I}, "UsrIntEq"},
+    {NEQ_n, {I, I}, "UsrIntNeq"},      {GTE_n, {I, I}, "UsrIntGte"},
+    {GT_n, {I, I}, "UsrIntGt"},        {LTE_n, {I, I}, "UsrIntLte"},
+    {LT_n, {I, I}, "UsrIntLt"},        {DIV_n, {I, I}, "UsrIntDiv"},
+    {MOD_n, {I, I}, "UsrIntMod"},      {MINUS_n, {I, I}, "UsrIntMinus"},
+    {PLUS_n, {I, I}, "UsrIntPlus"},    {SLASH_n, {I, I}, "UsrIntDiv"},
+    {TIMES_n, {I, I}, "UsrIntTimes"},  {IF_n, {B, I, I}, "UsrIntIf"},
+};
+
+const std::vector<usr_entry> real_table = {
+    {UMINUS_n, {R}, "UsrRealChs"},     {EQUAL_n, {R, R}, "UsrRealEq"},
+    {NEQ_n, {R, R}, "UsrRealNeq"},     {GTE_n, {R, R}, "UsrRealGte"},
+    {GT_n, {R, R}, "UsrRealGt"},       {LTE_n, {R, R}, "UsrRealLte"},
+    {LT_n, {R, R}, "UsrRealLt"},       {MINUS_n, {R, R}, "UsrRealMinus"},
+    {PLUS_n, {R, R}, "UsrRealPlus"},   {SLASH_n, {R, R}, "UsrRealDiv"},
+    {TIMES_n, {R, R}, "UsrRealTimes"}, {IF_n, {B, R, R}, "UsrRealIf"},
+};
+
+const std::vector<usr_entry> bool_table = {
+    {NOT_n, {B}, "UsrBoolNot"},      {EQUAL_n, {B, B}, "UsrBoolEq"},
+    {NEQ_n, {B, B}, "UsrBoolNeq"},   {AND_n, {B, B}, "UsrBoolAnd"},
+    {OR_n, {B, B}, "UsrBoolOr"},     {IMPL_n, {B, B}, "UsrBoolImpl"},
+    {XOR_n, {B, B}, "UsrBoolXor"},   {IF_n, {B, B, B}, "UsrBoolIf"},
+};
+
+bool matches(usr_type want, const XecTyping::type_eff &t) {
+  switch (want) {
+    case B: return t->kind == XecTyping::BoolEff;
+    case I: return t->kind == XecTyping::IntEff;
+    case R: return t->kind == XecTyping::RealEff;
+  }
+  return false;
+}
+
+// Concatenated types of the operands: every operand is typed, so a typing
+// error anywhere below stops the printing.
+type_list operand_types(const env &en, const std::vector<val_exp *> &ops) {
+  type_list l;
+  for (const val_exp *op : ops) {
+    type_list t = XecTyping::exp_type(en, op);
+    l.insert(l.end(), t.begin(), t.end());
+  }
+  return l;
+}
+
+// The function of `table` for nat applied to ops, or empty.
+std::string lookup(const std::vector<usr_entry> &table, bool on, const env &en,
+                   exp_nature nat, const std::vector<val_exp *> &ops) {
+  if (!on || ops.empty()) return {};
+  type_list l = operand_types(en, ops);
+  for (const usr_entry &entry : table) {
+    if (entry.nat != nat || entry.args.size() != l.size()) continue;
+    bool all = true;
+    for (std::size_t i = 0; i < l.size(); i++) all = all && matches(entry.args[i], l[i]);
+    if (all) return entry.func;
+  }
+  return {};
+}
+
+std::string found_or_failed(std::string f) {
+  if (f.empty()) throw Errors::Failed();
+  return f;
+}
+
+}  // namespace
+
+std::string get_usr_int_func(const env &en, exp_nature nat, const std::vector<val_exp *> &ops) {
+  return found_or_failed(lookup(int_table, usrint, en, nat, ops));
+}
+std::string get_usr_real_func(const env &en, exp_nature nat, const std::vector<val_exp *> &ops) {
+  return found_or_failed(lookup(real_table, usrreal, en, nat, ops));
+}
+std::string get_usr_bool_func(const env &en, exp_nature nat, const std::vector<val_exp *> &ops) {
+  return found_or_failed(lookup(bool_table, usrbool, en, nat, ops));
+}
+
+std::string correct_real(const std::string &text) {
+  std::string s = text;
+  for (char &c : s) {
+    if (c == '+') c = 'p';
+    else if (c == '-') c = 'm';
+    else if (c == '.') c = '_';
+  }
+  return s;
+}
+
+std::string get_usr_int_const(const std::string &text) {
+  return usrint ? "UsrInt_" + text : text;
+}
+std::string get_usr_real_const(const std::string &text) {
+  return usrreal ? "UsrReal_" + correct_real(text) : text;
+}
+std::string get_usr_bool_const(const std::string &text) {
+  return usrbool ? "UsrBool" + text : text;
+}
+
+// ---- Expressions -----------------------------------------------------------------------
+
+namespace {
+
+// Infix texts, indexed by kind; null for kinds printed otherwise.
+const char *infix_text(exp_nature nat) {
+  switch (nat) {
+    case ARROW_n: return "->";
+    case WHEN_n: return "when";
+    case AND_n: return "and";
+    case OR_n: return "or";
+    case XOR_n: return "xor";
+    case IMPL_n: return "=>";
+    case EQUAL_n: return "=";
+    case NEQ_n: return "<>";
+    case GTE_n: return ">=";
+    case GT_n: return ">";
+    case LTE_n: return "<=";
+    case LT_n: return "<";
+    case DIV_n: return "div";
+    case MOD_n: return "mod";
+    case MINUS_n: return "-";
+    case PLUS_n: return "+";
+    case SLASH_n: return "/";
+    case TIMES_n: return "*";
+    default: return nullptr;
+  }
+}
+
+// Prefix words, printed as word "(" operand ")".
+const char *prefix_text(exp_nature nat) {
+  switch (nat) {
+    case PRE_n: return "pre";
+    case CURRENT_n: return "current";
+    case NOT_n: return "not";
+    case UMINUS_n: return "-";
+    case REAL_n: return "real";
+    case INT_n: return "int";
+    default: return nullptr;
+  }
+}
+
+void dump_list(const env &en, const std::vector<val_exp *> &ops) {
+  for (std::size_t i = 0; i < ops.size(); i++) {
+    if (i) put(", ");
+    dump_val_exp(en, ops[i]);
+  }
+}
+
+// Position of field `name` among the fields of the resolved struct types:
+// exactly one must match.
+int64_t search_field_index(const env &en, const std::string &name) {
+  int64_t found = -1;
+  XecTyping::iter_on_types(en, [&](const std::string &, const XecTyping::type_eff &t) {
+    if (t->kind != XecTyping::StructEff) return;
+    for (std::size_t k = 0; k < t->fields.size(); k++) {
+      if (t->fields[k].name != name) continue;
+      if (found >= 0) throw Errors::Global_error("field not unique");
+      found = static_cast<int64_t>(k);
+    }
+  });
+  if (found < 0) throw Errors::Global_error("can'y find field");
+  return found;
+}
+
+// The user function replacing e, or empty when no flag gives one. The
+// tables are tried in the order int, real, bool; a table that does not
+// match lets the next one try (the Failed signal of the public lookups,
+// without the cost of an exception per printed node).
+std::string usr_func(const env &en, const val_exp *e) {
+  std::string f = lookup(int_table, usrint, en, e->nat, e->ops);
+  if (f.empty()) f = lookup(real_table, usrreal, en, e->nat, e->ops);
+  if (f.empty()) f = lookup(bool_table, usrbool, en, e->nat, e->ops);
+  return f;
+}
+
+void dump_struct(const env &en, const val_exp *e) {
+  put(e->name);
+  put(" {");
+  for (std::size_t i = 0; i < e->ops.size(); i++) {
+    put(i ? "; " : "");
+    put(e->fields[i]);
+    put(" = ");
+    dump_val_exp(en, e->ops[i]);
+  }
+  put(" }");
+}
+
+void dump_leaf_or_call(const env &en, const val_exp *e) {
+  switch (e->nat) {
+    case TRUE_n: put(get_usr_bool_const("true")); return;
+    case FALSE_n: put(get_usr_bool_const("false")); return;
+    case ICONST_n: put(get_usr_int_const(e->name)); return;
+    case RCONST_n: put(get_usr_real_const(e->name)); return;
+    case IVAL_n: put(get_usr_int_const(ecint_of_int(e->ival))); return;
+    case RVAL_n: put(get_usr_real_const(ecreal_of_float(e->rval))); return;
+    case IDENT_n: put(e->name); return;
+    case CALL_n:
+      put(e->name);
+      if (e->ops.empty()) {
+        put("(true (*__DUMMY*))");
+        return;
+      }
+      put(" (");
+      dump_list(en, e->ops);
+      put(")");
+      return;
+    default: break;
+  }
+  throw Errors::Internal_error("XecDump.dump_val_exp", "unexpected expression kind");
+}
+
+}  // namespace
+
+void dump_val_exp(const env &en, const val_exp *e) {
+  if (usrint || usrreal || usrbool) {
+    std::string f = usr_func(en, e);
+    if (!f.empty()) {
+      put(f);
+      put(" (");
+      dump_list(en, e->ops);
+      put(")");
+      return;
+    }
+  }
+  if (const char *op = infix_text(e->nat)) {
+    put("(");
+    dump_val_exp(en, e->ops[0]);
+    put(" ");
+    put(op);
+    put(" ");
+    dump_val_exp(en, e->ops[1]);
+    put(")");
+    return;
+  }
+  if (const char *word = prefix_text(e->nat)) {
+    put(word);
+    put("(");
+    dump_val_exp(en, e->ops[0]);
+    put(")");
+    return;
+  }
+  switch (e->nat) {
+    case IF_n:
+      put("(if ");
+      dump_val_exp(en, e->ops[0]);
+      put(" then ");
+      dump_val_exp(en, e->ops[1]);
+      put(" else ");
+      dump_val_exp(en, e->ops[2]);
+      put(")");
+      return;
+    case DIESE_n: put("# ("); dump_list(en, e->ops); put(")"); return;
+    case TUPLE_n: put("("); dump_list(en, e->ops); put(")"); return;
+    case PROJ_n:
+      dump_val_exp(en, e->ops[0]);
+      put_index(e->ival);
+      return;
+    case FIELD_n:
+      dump_val_exp(en, e->ops[0]);
+      put_index(search_field_index(en, e->name));
+      return;
+    case STRUCT_n: dump_struct(en, e); return;
+    default: dump_leaf_or_call(en, e); return;
+  }
+}
+
+void dump_simple_exp(const val_exp *e) { dump_val_exp(XecTyping::empty_env(), e); }
+
+std::string string_of_simple_exp(const val_exp *e) {
+  std::string text;
+  text.reserve(100);
+  sink_guard guard;
+  out.buffer = &text;
+  dump_simple_exp(e);
+  return text;
+}
+
+// ---- Declarations ---------------------------------------------------------------------
+
+void dump_type_exp(const env &, const type_exp &t) {
+  switch (t.kind) {
+    case BoolType: put(usrbool ? "UsrBool" : "bool"); return;
+    case IntType: put(usrint ? "UsrInt" : "int"); return;
+    case RealType: put(usrreal ? "UsrReal" : "real"); return;
+    case TypeId: put(t.id); return;
+  }
+}
+
+namespace {
+
+// NAME " : " TYPE, and "(" that ") when " c for a clocked one.
+void dump_var(const env &en, const typed_clocked_ident &v) {
+  if (v.clock) put("(");
+  put(v.name);
+  put(" : ");
+  dump_type_exp(en, v.type);
+  if (v.clock) {
+    put(") when ");
+    put(*v.clock);
+  }
+}
+
+void dump_vars(const env &en, const std::vector<typed_clocked_ident> &vs) {
+  for (std::size_t i = 0; i < vs.size(); i++) {
+    put(i ? ";\n   " : "   ");
+    dump_var(en, vs[i]);
+  }
+}
+
+void dump_params(const env &en, const std::vector<typed_ident> &ps) {
+  for (std::size_t i = 0; i < ps.size(); i++) {
+    if (i) put("; ");
+    put(ps[i].name);
+    put(" : ");
+    dump_type_exp(en, ps[i].type);
+  }
+}
+
+void dump_inputs(const env &en, const std::vector<input> &ins) {
+  if (ins.empty()) put("__DUMMY : bool");
+  for (std::size_t i = 0; i < ins.size(); i++) {
+    if (i) put(";\n");
+    put(ins[i].kind == ConstInput ? "   const " : "   ");
+    dump_var(en, ins[i].id);
+  }
+}
+
+void dump_left(const env &en, const left &l) {
+  switch (l.kind) {
+    case LeftId: put(l.id); return;
+    case LeftField:
+      dump_left(en, *l.base);
+      put(".");
+      put(l.id);
+      return;
+    case LeftIndex:
+      dump_left(en, *l.base);
+      put("[");
+      dump_val_exp(en, l.index);
+      put("]");
+      return;
+    case LeftSlice:
+      dump_left(en, *l.base);
+      put("[");
+      dump_val_exp(en, l.sl.from);
+      put(" .. ");
+      dump_val_exp(en, l.sl.to);
+      if (l.sl.step) {
+        put(" step ");
+        dump_val_exp(en, l.sl.step);
+      }
+      put("]");
+      return;
+  }
+}
+
+void dump_body(const env &en, const node_info &node) {
+  for (const std::string &pragma : node.pragmas) {
+    put("--%");
+    put(pragma);
+    put("\n");
+  }
+  for (const val_exp *a : node.asserts) {
+    put("   assert ");
+    dump_val_exp(en, a);
+    put(";\n");
+  }
+  for (const equation &eq : node.equations) {
+    put("   ");
+    for (std::size_t i = 0; i < eq.lefts.size(); i++) {
+      if (i) put(", ");
+      dump_left(en, eq.lefts[i]);
+    }
+    put(" = ");
+    dump_val_exp(en, eq.rhs);
+    put(";\n");
+  }
+}
+
+}  // namespace
+
+void dump_node_def(const env &en, const node_info &node) {
+  put("node ");
+  put(node.name);
+  put(" (\n");
+  dump_inputs(en, node.inputs);
+  put("\n) returns (\n");
+  dump_vars(en, node.outputs);
+  put("\n);\n");
+  if (!node.locals.empty()) {
+    put("var\n");
+    dump_vars(en, node.locals);
+    put(";\n");
+  }
+  put("let\n");
+  dump_body(en, node);
+  put("tel\n");
+}
+
+void dump_func_def(const env &en, const func_info &func) {
+  put(func.unsafe ? "unsafe function " : "function ");
+  put(func.name);
+  put(" (\n");
+  if (func.inputs.empty()) put("__DUMMY : bool");
+  dump_params(en, func.inputs);
+  put("\n) returns (\n");
+  dump_params(en, func.outputs);
+  put("\n);\n");
+}
+
+void dump_const_def(const env &en, const const_info &c) {
+  put("const ");
+  put(c.name);
+  if (c.kind == DefConst) {
+    put(" = ");
+    dump_val_exp(en, c.exp);
+  } else {
+    put(" : ");
+    dump_type_exp(en, *c.type);
+  }
+  put(";\n");
+}
+
+void dump_type_def(const env &en, const type_info &t) {
+  put("type ");
+  put(t.name);
+  switch (t.kind) {
+    case ExternType: break;
+    case AliasType:
+      put(" = ");
+      dump_type_exp(en, t.alias);
+      break;
+    case EnumType: throw Errors::Global_error("enumerate types not implemented");
+    case StructType:
+      put(" = struct {");
+      for (std::size_t i = 0; i < t.st.fields.size(); i++) {
+        if (i) put("; ");
+        put(t.st.fields[i]);
+        put(": ");
+        dump_type_exp(en, t.st.table.at(t.st.fields[i]).type);
+      }
+      put("}");
+      break;
+  }
+  put(";\n");
+}
+
+void dump_pack(const pack &p) {
+  const env pack_env = XecTyping::get_env(p);
+  for (const def_item &item : p.items) {
+    switch (item.kind) {
+      case ConstItem: dump_const_def(pack_env, p.consts.at(item.name)); break;
+      case TypeItem: dump_type_def(pack_env, p.types.at(item.name)); break;
+      case OperItem: {
+        const oper_info &op = p.opers.at(item.name);
+        if (op.kind == FuncOper) {
+          dump_func_def(pack_env, op.func);
+        } else {
+          const env node_env = XecTyping::get_env(p, &op.node);
+          dump_node_def(node_env, op.node);
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace XecDump

@@ -1,0 +1,152 @@
+// XecTyping: the meaning of the declarations of a pack, and the types and
+// clocks of expressions on demand.
+//
+// get_env checks every declaration of a pack (and of one node, when given)
+// and returns the typing environment: the effective type of each named type
+// that something refers to, the type and clock of each visible flow, and the
+// signature of each operator. exp_type and exp_clock then compute the type
+// list and the clock of one expression in such an environment; they are
+// called only where a consumer needs them (user operators of the printer,
+// flattening, constants declared without a type).
+//
+// Declarations of one table are taken in source order (the pack's item
+// list), so the first error reported is always the first in the file.
+//
+// Types of expressions with operands are remembered per node within an
+// environment: typing every operand of every printed expression stays
+// linear in the size of the expression. Flows are only ever added to an
+// environment, so a remembered type never goes stale.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Errors.h"
+#include "XecAst.h"
+
+namespace XecTyping {
+
+// ---- Failures the entry does not handle (status 2) --------------------------
+struct Type_error : Errors::Fatal {
+  std::string msg;
+  explicit Type_error(std::string m)
+      : Errors::Fatal("XecTyping.Type_error", Errors::quoted(m)), msg(std::move(m)) {}
+};
+
+struct Clock_error : Errors::Fatal {
+  std::string msg;
+  explicit Clock_error(std::string m)
+      : Errors::Fatal("XecTyping.Clock_error", Errors::quoted(m)), msg(std::move(m)) {}
+};
+
+// ---- Effective types ---------------------------------------------------------
+enum type_eff_kind : unsigned char { BoolEff, IntEff, RealEff, ExternEff, EnumEff, StructEff };
+
+struct type_eff_rec;
+using type_eff = std::shared_ptr<const type_eff_rec>;
+
+struct field_eff {
+  std::string name;
+  type_eff type;
+};
+
+struct type_eff_rec {
+  type_eff_kind kind = BoolEff;
+  std::string name;                 // extern, enum and struct types
+  std::vector<std::string> consts;  // enum: constant names in order
+  std::vector<field_eff> fields;    // struct: fields in declared order
+};
+
+type_eff bool_eff();
+type_eff int_eff();
+type_eff real_eff();
+
+// Structural equality.
+bool same_type(const type_eff &a, const type_eff &b);
+
+// One effective type per value an expression produces.
+using type_list = std::vector<type_eff>;
+bool same_types(const type_list &a, const type_list &b);
+
+// "int", "pt", ... for diagnostics and tests.
+std::string type_eff_name(const type_eff &t);
+
+// ---- Clocks --------------------------------------------------------------------
+// The base clock (on empty) or the instants where the boolean flow `on` holds.
+struct clock {
+  std::string on;
+  bool is_base() const { return on.empty(); }
+  bool operator==(const clock &other) const { return on == other.on; }
+};
+inline clock base_clock() { return clock{}; }
+inline clock on_clock(const std::string &c) { return clock{c}; }
+
+// ---- Environment ------------------------------------------------------------------
+struct signature {
+  type_list ins;
+  type_list outs;
+};
+
+struct env {
+  // Resolved named types: no value means resolution is in progress.
+  std::unordered_map<std::string, std::optional<type_eff>> named;
+  std::vector<std::string> named_order;  // first recording order, for iter_on_types
+  std::unordered_map<std::string, type_eff> flow_types;
+  std::unordered_map<std::string, clock> flow_clocks;
+  std::unordered_map<std::string, signature> opers;
+  // Types of nodes with operands already computed in this environment.
+  mutable std::unordered_map<const XecAst::val_exp *, type_list> memo;
+  // Names of the enumerated types whose constants are declared.
+  std::unordered_map<std::string, bool> enums_declared;
+};
+
+// The module-wide environment that stays empty (expressions printed outside
+// any node are typed in it).
+const env &empty_env();
+
+// Builds and checks the environment of `p`, and of `node` when given:
+// every type declaration, then the constants, then the node's inputs,
+// outputs and locals, then the operator signatures. Raises Global_error on
+// the first bad declaration; never modifies the pack.
+env get_env(const XecAst::pack &p, const XecAst::node_info *node = nullptr);
+
+// Type list of `e`; Type_error "bad type combination", Global_error for
+// undeclared flows and operators, Internal_error "Typing.exp_type" for the
+// kinds without a typing rule.
+type_list exp_type(const env &en, const XecAst::val_exp *e);
+
+// Type of a declared flow; Global_error "Typing.ident_type: undeclared flow: x".
+type_eff ident_type(const env &en, const std::string &name);
+
+// Declares a flow; Global_error "flow declared twice: x" if it exists.
+void declare_flow(env &en, const type_eff &t, const clock &c, const std::string &name);
+
+// Source form of an effective type: bool/int/real, else TypeId of its name.
+XecAst::type_exp type_exp_of_type_eff(const type_eff &t);
+
+// Effective type of a type expression in a built environment (a named type
+// not resolved yet is looked up as resolved only).
+type_eff type_eff_of_type_exp(const env &en, const XecAst::type_exp &t);
+
+// Calls visit(name, type) for every resolved named type, in the order the
+// names were first recorded; names still in progress are skipped.
+template <typename Visit>
+void iter_on_types(const env &en, Visit visit) {
+  for (const std::string &name : en.named_order) {
+    const auto &slot = en.named.at(name);
+    if (slot) visit(name, *slot);
+  }
+}
+
+// ---- Clocks of expressions ----------------------------------------------------------
+// Clock of `e`: Clock_error "operands not on same clock" or "snd operand of
+// when must be a var", Global_error for undeclared flows and malformed nodes.
+clock exp_clock(const env &en, const XecAst::val_exp *e);
+
+// Declared clock of a flow; Global_error "exp_clock:  undeclared flow: x".
+clock ident_clock(const env &en, const std::string &name);
+
+}  // namespace XecTyping
