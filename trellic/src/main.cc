@@ -16,6 +16,7 @@
 
 #include "Errors.h"
 #include "MainArg.h"
+#include "Simplify.h"
 #include "Xec.h"
 
 namespace {
@@ -40,6 +41,10 @@ void run_action(std::FILE *input) {
   //   kind2orthel -> Kind2Orthel::... (*MainArg::kind2orthel(), file.pack)
   //   otherwise   -> XecDump::dump_pack(file.pack)
   // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
+  if (MainArg::simplify()) {
+    Simplify::simplify_package(file.pack);
+    return;
+  }
   (void)file;
 }
 
