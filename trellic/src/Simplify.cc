@@ -28,8 +28,11 @@ namespace {
 int simplified_vars = 0;
 
 struct task {
-  val_exp *e = nullptr;       // expression task: the unsimplified expression
+  val_exp *e = nullptr;        // expression task: the unsimplified expression
+  uint32_t id = 0;             //   and its structural number
   const ident *var = nullptr;  // variable task: the variable
+  val_exp *def = nullptr;      //   its definition
+  val_exp **slot = nullptr;    //   where its result goes
   bool started = false;
   bool waiting_var = false;    // identifier waiting for its definition
   size_t next = 0;             // next operand to simplify
@@ -42,9 +45,10 @@ task exp_task(val_exp *e) {
   return t;
 }
 
-task var_task(const ident *x) {
+task var_task(const ident *x, val_exp *def) {
   task t;
   t.var = x;
+  t.def = def;
   return t;
 }
 
@@ -64,30 +68,29 @@ val_exp *rebuild(val_exp *e, exp_list ops) {
 using stack_t = std::vector<task>;
 
 bool finish(state &st, const task &t, val_exp *r, val_exp *&result) {
-  st.exp_results[exp_id(t.e)] = r;
+  st.exp_results[t.id] = r;
   result = r;
   return true;
 }
 
+// A variable's result is looked up once: a null result marks a definition
+// being simplified, so meeting it again closes a cycle.
 bool step_var(state &st, stack_t &stack, val_exp *&result, bool resumed) {
-  const ident &x = *stack.back().var;
+  task &t = stack.back();
   if (resumed) {
-    st.var_results[x] = result;
-    st.in_progress.erase(x);
+    *t.slot = result;
     return true;
   }
-  auto known = st.var_results.find(x);
-  if (known != st.var_results.end()) {
-    result = known->second;
+  auto [slot, fresh] = st.var_results.try_emplace(*t.var, nullptr);
+  if (!fresh) {
+    if (!slot->second)
+      throw Errors::Global_error("instantaneous dependency cycle through variable " + *t.var);
+    result = slot->second;
     return true;
   }
-  if (st.in_progress.count(x))
-    throw Errors::Global_error("instantaneous dependency cycle through variable " + x);
   Verbose::printf(2, "\rsimp var %4d", ++simplified_vars);
-  auto def = st.defs.find(x);
-  if (def == st.defs.end()) throw Errors::Global_error("no definition for" + x);
-  st.in_progress.insert(x);
-  stack.push_back(exp_task(def->second));
+  t.slot = &slot->second;
+  stack.push_back(exp_task(t.def));
   return false;
 }
 
@@ -98,7 +101,8 @@ bool start_exp(state &st, stack_t &stack, val_exp *&result, bool &pending) {
   task &t = stack.back();
   t.started = true;
   pending = false;
-  auto known = st.exp_results.find(exp_id(t.e));
+  t.id = exp_id(t.e);
+  auto known = st.exp_results.find(t.id);
   if (known != st.exp_results.end()) {
     result = known->second;
     return true;
@@ -111,7 +115,7 @@ bool start_exp(state &st, stack_t &stack, val_exp *&result, bool &pending) {
       auto def = st.defs.find(t.e->name);
       if (def == st.defs.end()) return finish(st, t, t.e, result);
       t.waiting_var = true;
-      stack.push_back(var_task(&def->first));
+      stack.push_back(var_task(&def->first, def->second));
       return false;
     }
     default: pending = true; return false;
@@ -208,7 +212,13 @@ equation simplify_equation(state &st, const equation &eq) {
 
 val_exp *simplify_exp(state &st, val_exp *e) { return run(st, exp_task(e)); }
 
-val_exp *simplify_var_def(state &st, const ident &x) { return run(st, var_task(&x)); }
+val_exp *simplify_var_def(state &st, const ident &x) {
+  auto known = st.var_results.find(x);
+  if (known != st.var_results.end() && known->second) return known->second;
+  auto def = st.defs.find(x);
+  if (def == st.defs.end()) throw Errors::Global_error("no definition for" + x);
+  return run(st, var_task(&def->first, def->second));
+}
 
 node_info simplify_node(const pack &p, const node_info &node) {
   state st;

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "XecAst.h"
 
@@ -28,12 +27,12 @@ using XecAst::val_exp;
 
 // The simplification state of one node.
 struct state {
-  std::unordered_map<XecAst::ident, val_exp *> var_results;  // variable -> its result
+  // variable -> its result; null while its definition is being simplified
+  std::unordered_map<XecAst::ident, val_exp *> var_results;
   std::unordered_map<uint32_t, val_exp *> exp_results;  // SimpFunc::exp_id -> result
   XecAst::def_table defs;                               // variable -> definition
   const XecAst::pack *pack = nullptr;                   // not used by the rules
   const XecAst::node_info *node = nullptr;
-  std::unordered_set<XecAst::ident> in_progress;        // definitions being simplified
 };
 
 // Simplifies every node of `p` and prints the resulting pack with

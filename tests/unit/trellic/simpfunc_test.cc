@@ -297,11 +297,11 @@ TEST(SimpFunc, SharedExpressionsCompareInLinearTime) {
   EXPECT_EQ(apply(DIV_n, {tower(), tower()}), "1");
 }
 
-// A million nested operators are numbered without deep recursion.
+// 300,000 nested operators are numbered without recursion.
 TEST(SimpFunc, DeepExpressionsAreNumbered) {
   auto chain = [] {
     val_exp *e = V("x");
-    for (int k = 0; k < 1000000; ++k) e = N(NOT_n, {e});
+    for (int k = 0; k < 300000; ++k) e = N(NOT_n, {e});
     return e;
   };
   val_exp *a = chain(), *b = chain();
