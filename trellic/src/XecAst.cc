@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "Errors.h"
 
@@ -79,17 +82,27 @@ static_assert(sizeof nature_names / sizeof nature_names[0] == exp_nature_count);
 const char *exp_nature_name(exp_nature nat) { return nature_names[nat]; }
 
 namespace {
-// Nodes live in fixed-size chunks: addresses never move, allocation is a bump.
-constexpr std::size_t chunk_size = 4096;
-std::vector<std::unique_ptr<val_exp[]>> chunks;
+// Nodes live in large chunks: addresses never move and allocation is a bump.
+// Chunks are mapped with transparent huge pages where the system offers
+// them, which saves most page faults on files of millions of nodes.
+constexpr std::size_t chunk_bytes = std::size_t{32} << 20;
+constexpr std::size_t chunk_size = chunk_bytes / sizeof(val_exp);
+std::vector<val_exp *> chunks;
 std::size_t used_in_last = chunk_size;
+
+val_exp *new_chunk() {
+  void *memory = mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  madvise(memory, chunk_bytes, MADV_HUGEPAGE);
+  return static_cast<val_exp *>(memory);
+}
 
 val_exp *new_node() {
   if (used_in_last == chunk_size) {
-    chunks.push_back(std::make_unique<val_exp[]>(chunk_size));
+    chunks.push_back(new_chunk());
     used_in_last = 0;
   }
-  return &chunks.back()[used_in_last++];
+  return new (&chunks.back()[used_in_last++]) val_exp;
 }
 }  // namespace
 
@@ -111,8 +124,14 @@ val_exp *int_exp(int64_t n) { return make_named_exp(ICONST_n, ecint_of_int(n)); 
 val_exp *ident_exp(const ident &x) { return make_named_exp(IDENT_n, x); }
 
 void release_val_exps() {
-  chunks.clear();
-  used_in_last = chunk_size;
+  for (std::size_t c = 0; c < chunks.size(); c++) {
+    std::size_t count = c + 1 == chunks.size() ? used_in_last : chunk_size;
+    for (std::size_t i = 0; i < count; i++) chunks[c][i].~val_exp();
+    if (c > 0) munmap(chunks[c], chunk_bytes);
+  }
+  // The first chunk stays mapped for the next user.
+  if (!chunks.empty()) chunks.resize(1);
+  used_in_last = chunks.empty() ? chunk_size : 0;
 }
 
 // ---- Lexeme store -------------------------------------------------------------

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -67,14 +69,16 @@ const char *exp_nature_name(exp_nature nat);
 //          (operator name), FIELD_n (field name), STRUCT_n (type name);
 //   fields STRUCT_n: field names, one per operand, same order;
 //   ival   IVAL_n value, PROJ_n position (from 0);
-//   rval   RVAL_n value.
+//   rval   RVAL_n value (shares its place with ival).
 // ops: the operands, in order (see the kinds' comments in the data model).
 struct val_exp {
   exp_nature nat = TRUE_n;
   ident name;
   std::vector<ident> fields;
-  int64_t ival = 0;
-  double rval = 0.0;
+  union {
+    int64_t ival = 0;
+    double rval;
+  };
   std::vector<val_exp *> ops;
 };
 
@@ -217,7 +221,7 @@ struct pack {
 // Registration only appends; the first lookup builds the index.
 class lexeme_store {
  public:
-  lexeme_store() { entries_.reserve(512); }
+  lexeme_store() = default;
   // Registers `key`, whose text is the lexeme's text, with the place of `lex`.
   void add(const std::string *key, const Lexeme::lexeme &lex);
   // The lexeme registered for exactly this object (its text read from the
@@ -230,7 +234,7 @@ class lexeme_store {
     const std::string *key;
     int line, cstart, cend;
   };
-  std::vector<entry> entries_;
+  std::deque<entry> entries_;  // growing never copies the entries made
   mutable std::unordered_map<const std::string *, std::size_t> index_;
   mutable std::size_t indexed_ = 0;
 };

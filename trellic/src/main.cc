@@ -30,7 +30,8 @@ void run_action(std::FILE *input) {
     Xec::lexemize(input);
     return;
   }
-  XecParser::parsed_file file = Xec::read(input);
+  // The parsed file lives until the process ends: nothing is freed.
+  XecParser::parsed_file &file = *new XecParser::parsed_file(Xec::read(input));
   if (MainArg::test_parse()) return;
   // ---- Actions on the parsed pack, first that applies (each later stage
   // adds its line here):

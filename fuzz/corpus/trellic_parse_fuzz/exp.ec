@@ -1,0 +1,1 @@
+a -> b = c => not d + - pre e.f when g
