@@ -484,6 +484,7 @@ void dump_const_def(const env &en, const const_info &c) {
 }
 
 void dump_type_def(const env &en, const type_info &t) {
+  if (t.kind == EnumType) throw Errors::Global_error("enumerate types not implemented");
   put("type ");
   put(t.name);
   switch (t.kind) {
@@ -492,7 +493,7 @@ void dump_type_def(const env &en, const type_info &t) {
       put(" = ");
       dump_type_exp(en, t.alias);
       break;
-    case EnumType: throw Errors::Global_error("enumerate types not implemented");
+    case EnumType: break;
     case StructType:
       put(" = struct {");
       for (std::size_t i = 0; i < t.st.fields.size(); i++) {

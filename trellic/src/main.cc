@@ -18,6 +18,7 @@
 #include "MainArg.h"
 #include "Simplify.h"
 #include "Xec.h"
+#include "XecDump.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ std::size_t stdout_buffer_size = 1 << 16;
 
 // Runs the action chosen by the options on an opened input.
 void run_action(std::FILE *input) {
+  if (MainArg::usr_int()) XecDump::usrint = true;
+  if (MainArg::usr_real()) XecDump::usrreal = true;
+  if (MainArg::usr_bool()) XecDump::usrbool = true;
   if (MainArg::test_lex()) {
     Xec::lexemize(input);
     return;
@@ -46,7 +50,7 @@ void run_action(std::FILE *input) {
     Simplify::simplify_package(file.pack);
     return;
   }
-  (void)file;
+  XecDump::dump_pack(file.pack);
 }
 
 // Opens the input and runs the action; returns the exit status.

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Properties of trellic's printer on generated programs:
+#  - printing is idempotent: printing the printed text gives the same text;
+#  - with -usrint -usrreal -usrbool on a program of int, real and bool
+#    operators only, no built-in operator survives in the expressions.
+# Usage: trellic_print.sh <trellic> [count]
+set -u
+trellic=$1
+count=${2:-25}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+python3 "$here/../gen/gen_trellic.py" 1 --count "$count" --out "$work"
+python3 "$here/../gen/gen_trellic.py" 1 --count "$count" --out "$work" --basic
+
+for seed in $(seq 1 "$count"); do
+  for mode in "" .basic; do
+    if ! "$trellic" "$work/$seed$mode.ec" >"$work/once.ec" 2>"$work/err"; then
+      echo "seed $seed $mode: first print failed: $(cat "$work/err")"; failed=1; continue
+    fi
+    if ! "$trellic" "$work/once.ec" >"$work/twice.ec" 2>"$work/err"; then
+      echo "seed $seed $mode: second print failed: $(cat "$work/err")"; failed=1; continue
+    fi
+    if ! cmp -s "$work/once.ec" "$work/twice.ec"; then
+      echo "seed $seed $mode: printing is not idempotent"
+      diff "$work/once.ec" "$work/twice.ec" | head -n 10
+      failed=1
+    fi
+  done
+  # Every built-in operator on int, real or bool operands must be replaced.
+  if ! "$trellic" -usrint -usrreal -usrbool "$work/$seed.basic.ec" >"$work/usr.ec" 2>"$work/err"; then
+    echo "seed $seed: -usr print failed: $(cat "$work/err")"; failed=1; continue
+  fi
+  # Expressions only: the text after the first " = " of equations and assertions.
+  left=$(sed -n -e 's/^   assert //p' -e 's/^   [^=]* = //p' "$work/usr.ec" |
+         grep -o -E ' (\+|-|\*|/|div|mod|and|or|xor|=>|<|<=|>|>=|=|<>) |(^|[ (])(not|-)\(|\(if ' | sort -u)
+  if [ -n "$left" ]; then
+    echo "seed $seed: built-in operators left under -usr flags: $left"
+    failed=1
+  fi
+done
+exit $failed
