@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 namespace SimpFunc {
@@ -19,11 +18,55 @@ using namespace XecAst;  // the _n kinds
 
 namespace {
 
+// Open-addressing table from nonzero 64-bit keys to numbers. The numbering
+// makes a few lookups per node; a node-based map would cost an allocation
+// and a scattered read each time.
+class flat_table {
+ public:
+  // The value stored under `key`, or null. Valid until the next insert.
+  uint32_t *find(uint64_t key) {
+    for (size_t i = home(key);; i = (i + 1) & mask()) {
+      if (slots_[i].key == key) return &slots_[i].value;
+      if (slots_[i].key == 0) return nullptr;
+    }
+  }
+  // Stores `value` under `key`, which must be absent.
+  void insert(uint64_t key, uint32_t value) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    place(key, value);
+    ++used_;
+  }
+
+ private:
+  struct slot {
+    uint64_t key = 0;
+    uint32_t value = 0;
+  };
+  std::vector<slot> slots_ = std::vector<slot>(1024);
+  size_t used_ = 0;
+
+  size_t mask() const { return slots_.size() - 1; }
+  size_t home(uint64_t key) const { return ((key * 0x9e3779b97f4a7c15ULL) >> 20) & mask(); }
+  void place(uint64_t key, uint32_t value) {
+    size_t i = home(key);
+    while (slots_[i].key != 0) i = (i + 1) & mask();
+    slots_[i] = {key, value};
+  }
+  void grow() {
+    std::vector<slot> old(2 * slots_.size());
+    old.swap(slots_);
+    for (const slot &s : old)
+      if (s.key) place(s.key, s.value);
+  }
+};
+
+uint64_t key_of(const val_exp *e) { return reinterpret_cast<uintptr_t>(e); }
+
 struct numbering {
-  std::unordered_map<const val_exp *, uint32_t> id_of;
-  std::vector<const val_exp *> rep;                 // a node of each number
-  std::vector<uint32_t> next_same_hash;             // chain of numbers per hash
-  std::unordered_map<uint64_t, uint32_t> by_shape;  // shape hash -> last number
+  flat_table id_of;                      // node address -> number
+  std::vector<const val_exp *> rep;      // a node of each number
+  std::vector<uint32_t> next_same_hash;  // chain of numbers per shape hash
+  flat_table by_shape;                   // shape hash (nonzero) -> last number
 };
 
 const uint32_t no_number = UINT32_MAX;
@@ -33,6 +76,9 @@ numbering &ids() {
   static numbering *table = new numbering();
   return *table;
 }
+
+// The number of a node known to be numbered.
+uint32_t known_id(const val_exp *e) { return *ids().id_of.find(key_of(e)); }
 
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -73,17 +119,16 @@ bool same_payload(const val_exp *a, const val_exp *b) {
 
 // Operands must be numbered already.
 uint64_t shape_hash(const val_exp *e) {
-  const numbering &t = ids();
   uint64_t h = mix(e->nat, payload_hash(e));
-  for (const val_exp *op : e->ops) h = mix(h, t.id_of.at(op));
-  return mix(h, e->ops.size());
+  for (const val_exp *op : e->ops) h = mix(h, known_id(op));
+  h = mix(h, e->ops.size());
+  return h ? h : 1;
 }
 
 bool same_shape(const val_exp *a, const val_exp *b) {
-  const numbering &t = ids();
   if (a->nat != b->nat || a->ops.size() != b->ops.size() || !same_payload(a, b)) return false;
   for (size_t k = 0; k < a->ops.size(); ++k)
-    if (t.id_of.at(a->ops[k]) != t.id_of.at(b->ops[k])) return false;
+    if (known_id(a->ops[k]) != known_id(b->ops[k])) return false;
   return true;
 }
 
@@ -91,13 +136,18 @@ bool same_shape(const val_exp *a, const val_exp *b) {
 // shape, else a new one.
 uint32_t number_node(const val_exp *e) {
   numbering &t = ids();
-  auto [slot, fresh] = t.by_shape.try_emplace(shape_hash(e), no_number);
-  for (uint32_t id = slot->second; id != no_number; id = t.next_same_hash[id])
+  uint64_t h = shape_hash(e);
+  uint32_t *head = t.by_shape.find(h);
+  uint32_t first = head ? *head : no_number;
+  for (uint32_t id = first; id != no_number; id = t.next_same_hash[id])
     if (same_shape(e, t.rep[id])) return id;
   uint32_t id = static_cast<uint32_t>(t.rep.size());
   t.rep.push_back(e);
-  t.next_same_hash.push_back(slot->second);
-  slot->second = id;
+  t.next_same_hash.push_back(first);
+  if (head)
+    *head = id;
+  else
+    t.by_shape.insert(h, id);
   return id;
 }
 
@@ -106,8 +156,7 @@ uint32_t number_node(const val_exp *e) {
 // Post-order walk with an explicit stack, skipping numbered nodes.
 uint32_t exp_id(const val_exp *root) {
   numbering &t = ids();
-  auto known = t.id_of.find(root);
-  if (known != t.id_of.end()) return known->second;
+  if (const uint32_t *known = t.id_of.find(key_of(root))) return *known;
   std::vector<std::pair<const val_exp *, size_t>> stack{{root, 0}};
   while (!stack.empty()) {
     const val_exp *e = stack.back().first;
@@ -115,13 +164,13 @@ uint32_t exp_id(const val_exp *root) {
     if (next < e->ops.size()) {
       stack.back().second = next + 1;
       const val_exp *op = e->ops[next];
-      if (!t.id_of.count(op)) stack.push_back({op, 0});
+      if (!t.id_of.find(key_of(op))) stack.push_back({op, 0});
       continue;
     }
-    t.id_of.emplace(e, number_node(e));
+    t.id_of.insert(key_of(e), number_node(e));
     stack.pop_back();
   }
-  return t.id_of.at(root);
+  return known_id(root);
 }
 
 bool same_exp(const val_exp *a, const val_exp *b) { return a == b || exp_id(a) == exp_id(b); }
