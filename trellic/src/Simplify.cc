@@ -65,7 +65,7 @@ val_exp *rebuild(val_exp *e, exp_list ops) {
 // Each step function works on the top task, given whether a child has just
 // handed back `result`; it returns true when the task is finished (its
 // result in `result`), false after pushing a child.
-using stack_t = std::vector<task>;
+using task_stack = std::vector<task>;
 
 bool finish(state &st, const task &t, val_exp *r, val_exp *&result) {
   st.exp_results[t.id] = r;
@@ -75,7 +75,7 @@ bool finish(state &st, const task &t, val_exp *r, val_exp *&result) {
 
 // A variable's result is looked up once: a null result marks a definition
 // being simplified, so meeting it again closes a cycle.
-bool step_var(state &st, stack_t &stack, val_exp *&result, bool resumed) {
+bool step_var(state &st, task_stack &stack, val_exp *&result, bool resumed) {
   task &t = stack.back();
   if (resumed) {
     *t.slot = result;
@@ -97,7 +97,7 @@ bool step_var(state &st, stack_t &stack, val_exp *&result, bool resumed) {
 // First visit of an expression: a stored result, a leaf, or an identifier
 // that needs its variable's definition. Returns false with `pending` set
 // when the operands are to be walked.
-bool start_exp(state &st, stack_t &stack, val_exp *&result, bool &pending) {
+bool start_exp(state &st, task_stack &stack, val_exp *&result, bool &pending) {
   task &t = stack.back();
   t.started = true;
   pending = false;
@@ -124,7 +124,7 @@ bool start_exp(state &st, stack_t &stack, val_exp *&result, bool &pending) {
 
 // Walks the operands left to right; the clock operand of `when` is kept as
 // it is. Then applies the kind's rule, or rebuilds the node.
-bool step_operands(state &st, stack_t &stack, val_exp *&result) {
+bool step_operands(state &st, task_stack &stack, val_exp *&result) {
   task &t = stack.back();
   const exp_list &ops = t.e->ops;
   while (t.next < ops.size()) {
@@ -142,7 +142,7 @@ bool step_operands(state &st, stack_t &stack, val_exp *&result) {
   return finish(st, t, r, result);
 }
 
-bool step_exp(state &st, stack_t &stack, val_exp *&result, bool resumed) {
+bool step_exp(state &st, task_stack &stack, val_exp *&result, bool resumed) {
   task &t = stack.back();
   if (!t.started) {
     bool pending;
@@ -158,7 +158,7 @@ bool step_exp(state &st, stack_t &stack, val_exp *&result, bool resumed) {
 }
 
 val_exp *run(state &st, task first) {
-  stack_t stack;
+  task_stack stack;
   stack.push_back(std::move(first));
   val_exp *result = nullptr;
   bool resumed = false;
@@ -233,6 +233,7 @@ node_info simplify_node(const pack &p, const node_info &node) {
 }
 
 void simplify_package(const pack &p) {
+  SimpFunc::forget_ids();  // each run numbers its own nodes afresh
   pack out;
   out.consts = p.consts;
   out.types = p.types;
