@@ -60,6 +60,8 @@ void print_internal_error(const std::string &func, const std::string &msg) {
   write_diagnostic("Sorry, Internal Error. function " + func + ":\n---> " + msg + "\n");
 }
 
+void print_sys_error(const std::string &msg) { write_diagnostic(msg + "\n"); }
+
 void print_fatal(const Fatal &failure) { write_diagnostic(failure.fatal_text() + "\n"); }
 
 }  // namespace Errors

@@ -2,7 +2,8 @@
 //
 // Every stage raises one of these and lets it unwind to the program entry,
 // which alone prints it and chooses the exit status:
-//   Compile_error, Global_error, Internal_error  -> printed here, status 1;
+//   Compile_error, Global_error, Internal_error,
+//   Sys_error                                     -> printed here, status 1;
 //   Fatal and everything derived from it          -> "Fatal error: exception ...",
 //                                                    status 2 (not handled);
 //   Failed                                        -> caught by the printer only.
@@ -36,6 +37,14 @@ struct Internal_error : std::exception {
   std::string func;
   std::string msg;
   Internal_error(std::string f, std::string m) : func(std::move(f)), msg(std::move(m)) {}
+  const char *what() const noexcept override { return msg.c_str(); }
+};
+
+// A failed system call on the input (open, read): the system's message,
+// printed as it is on its own line, status 1.
+struct Sys_error : std::exception {
+  std::string msg;
+  explicit Sys_error(std::string m) : msg(std::move(m)) {}
   const char *what() const noexcept override { return msg.c_str(); }
 };
 
@@ -78,6 +87,8 @@ std::string compile_error_string(const Lexeme::lexeme &lex, const std::string &m
 void print_compile_error(const Lexeme::lexeme &lex, const std::string &msg);
 void print_global_error(const std::string &msg);
 void print_internal_error(const std::string &func, const std::string &msg);
+// Writes the system's message and a line end, flushing the same way.
+void print_sys_error(const std::string &msg);
 // Writes fatal_text() and a line end, flushing the same way.
 void print_fatal(const Fatal &failure);
 

@@ -22,14 +22,19 @@ bool fresh(context &ctx, const Table &table, const Lexeme::lexeme &name, const c
   return false;
 }
 
-// Inserts a record under the name of `lex`, registers the record's copy of
-// the name, and appends the declaration-order item.
+// Inserts a record under the name of `lex`, appends the declaration-order
+// item and returns the record in its final place.
 template <class Table, class Record>
-void insert(context &ctx, Table &table, const Lexeme::lexeme &lex, Record record, item_kind item,
-            ident Record::*name_of = nullptr) {
-  auto placed = table.emplace(lex.str, std::move(record)).first;
-  if (name_of) ctx.file.store.add(&(placed->second.*name_of), lex);
+Record &insert(context &ctx, Table &table, const Lexeme::lexeme &lex, Record record, item_kind item) {
+  Record &placed = table.emplace(lex.str, std::move(record)).first->second;
   ctx.file.pack.items.push_back({item, lex.str});
+  return placed;
+}
+
+// Registers each string of `texts` with the place of the matching lexeme.
+void register_all(context &ctx, const std::vector<ident> &texts,
+                  const std::vector<Lexeme::lexeme> &places) {
+  for (std::size_t i = 0; i < texts.size(); i++) ctx.file.store.add(&texts[i], places[i]);
 }
 
 }  // namespace
@@ -80,7 +85,7 @@ bool record_const(context &ctx, Lexeme::lexeme *name, type_exp *type, val_exp *v
   if (!fresh(ctx, ctx.file.pack.consts, *lex, "constant")) return false;
   const_info info{value ? DefConst : ExternConst, lex->str, std::nullopt, value};
   if (ty) info.type = std::move(*ty);
-  insert(ctx, ctx.file.pack.consts, *lex, std::move(info), ConstItem, &const_info::name);
+  ctx.file.store.add(&insert(ctx, ctx.file.pack.consts, *lex, std::move(info), ConstItem).name, *lex);
   return true;
 }
 
@@ -88,8 +93,9 @@ bool record_extern_types(context &ctx, std::vector<Lexeme::lexeme> *names) {
   auto list = own(names);
   for (const Lexeme::lexeme &lex : *list) {
     if (!fresh(ctx, ctx.file.pack.types, lex, "type")) return false;
-    insert(ctx, ctx.file.pack.types, lex, type_info{ExternType, lex.str, {}, {}, {}}, TypeItem,
-           &type_info::name);
+    type_info &placed =
+        insert(ctx, ctx.file.pack.types, lex, type_info{ExternType, lex.str, {}, {}, {}}, TypeItem);
+    ctx.file.store.add(&placed.name, lex);
   }
   return true;
 }
@@ -98,8 +104,9 @@ bool record_alias(context &ctx, Lexeme::lexeme *name, type_exp *type) {
   auto lex = own(name);
   auto ty = own(type);
   if (!fresh(ctx, ctx.file.pack.types, *lex, "type")) return false;
-  insert(ctx, ctx.file.pack.types, *lex, type_info{AliasType, lex->str, std::move(*ty), {}, {}},
-         TypeItem, &type_info::name);
+  type_info &placed = insert(ctx, ctx.file.pack.types, *lex,
+                             type_info{AliasType, lex->str, std::move(*ty), {}, {}}, TypeItem);
+  ctx.file.store.add(&placed.name, *lex);
   return true;
 }
 
@@ -108,8 +115,10 @@ bool record_enum(context &ctx, Lexeme::lexeme *name, std::vector<Lexeme::lexeme>
   auto list = own(names);
   if (!fresh(ctx, ctx.file.pack.types, *lex, "type")) return false;
   type_info info{EnumType, lex->str, {}, {}, {}};
-  for (Lexeme::lexeme &e : *list) info.enums.push_back(std::move(e.str));
-  insert(ctx, ctx.file.pack.types, *lex, std::move(info), TypeItem, &type_info::name);
+  for (const Lexeme::lexeme &e : *list) info.enums.push_back(e.str);
+  type_info &placed = insert(ctx, ctx.file.pack.types, *lex, std::move(info), TypeItem);
+  ctx.file.store.add(&placed.name, *lex);
+  register_all(ctx, placed.enums, *list);
   return true;
 }
 
@@ -124,7 +133,11 @@ bool record_struct(context &ctx, Lexeme::lexeme *name, std::vector<field_decl> *
     info.st.table.emplace(f.name.str, field_info{f.name.str, std::move(f.type), f.def});
   }
   if (!fresh(ctx, ctx.file.pack.types, *lex, "type")) return false;
-  insert(ctx, ctx.file.pack.types, *lex, std::move(info), TypeItem, &type_info::name);
+  type_info &placed = insert(ctx, ctx.file.pack.types, *lex, std::move(info), TypeItem);
+  ctx.file.store.add(&placed.name, *lex);
+  std::vector<Lexeme::lexeme> places;
+  for (const field_decl &f : *list) places.push_back(f.name);
+  register_all(ctx, placed.st.fields, places);
   return true;
 }
 
@@ -137,7 +150,7 @@ bool record_function(context &ctx, bool unsafe, Lexeme::lexeme *name,
   oper_info info;
   info.kind = FuncOper;
   info.func = func_info{unsafe, lex->str, std::move(*ins), std::move(*outs)};
-  insert(ctx, ctx.file.pack.opers, *lex, std::move(info), OperItem);
+  ctx.file.store.add(&insert(ctx, ctx.file.pack.opers, *lex, std::move(info), OperItem).func.name, *lex);
   return true;
 }
 
@@ -155,7 +168,9 @@ bool record_node(context &ctx, Lexeme::lexeme *name, std::vector<input> *inputs,
   info.node = node_info{lex->str,          std::move(*ins),         std::move(*outs),
                         std::move(*locs),  std::move(b->asserts),   std::move(b->equations),
                         std::move(b->pragmas)};
-  insert(ctx, ctx.file.pack.opers, *lex, std::move(info), OperItem);
+  node_info &placed = insert(ctx, ctx.file.pack.opers, *lex, std::move(info), OperItem).node;
+  ctx.file.store.add(&placed.name, *lex);
+  register_all(ctx, placed.pragmas, b->pragma_places);
   return true;
 }
 
@@ -191,7 +206,9 @@ void add_equation(context &ctx, std::vector<left> *lefts, val_exp *rhs) {
 
 void add_pragma(context &ctx, Lexeme::lexeme *pragma) {
   auto p = own(pragma);
-  current_body(ctx).pragmas.push_back(std::move(p->str));
+  body &b = current_body(ctx);
+  b.pragmas.push_back(p->str);
+  b.pragma_places.push_back(std::move(*p));
 }
 
 // ---- Left-hand sides and types --------------------------------------------------------

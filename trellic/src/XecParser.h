@@ -60,6 +60,7 @@ struct body {
   std::vector<XecAst::val_exp *> asserts;
   std::vector<XecAst::equation> equations;
   std::vector<std::string> pragmas;
+  std::vector<Lexeme::lexeme> pragma_places;  // registered once the node is recorded
 };
 
 // Parser state of one run of the grammar. The first token handed to the

@@ -6,6 +6,7 @@
 // The work runs on a thread with a very large reserved stack: the passes
 // over the syntax tree are recursive and ec expressions may be nested a
 // million levels deep. The memory is only committed as it is touched.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -57,12 +58,8 @@ void run_action(std::FILE *input) {
 int run_input() {
   std::FILE *input = stdin;
   const std::string &name = MainArg::infile();
-  if (!name.empty() && !(input = std::fopen(name.c_str(), "r"))) {
-    std::string text = name + ": " + std::strerror(errno) + "\n";
-    std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
-    return 1;
-  }
+  if (!name.empty() && !(input = std::fopen(name.c_str(), "r")))
+    throw Errors::Sys_error(name + ": " + std::strerror(errno));
   run_action(input);
   if (input != stdin) std::fclose(input);
   return 0;
@@ -86,6 +83,8 @@ int run(int argc, char **argv) {
     Errors::print_global_error(e.msg);
   } catch (const Errors::Internal_error &e) {
     Errors::print_internal_error(e.func, e.msg);
+  } catch (const Errors::Sys_error &e) {
+    Errors::print_sys_error(e.msg);
   } catch (const Errors::Fatal &e) {
     Errors::print_fatal(e);
     return 2;
@@ -111,6 +110,10 @@ void *work_main(void *arg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Large programs allocate millions of small blocks and free few: let the
+  // heap grow in big steps and never shrink.
+  mallopt(M_TOP_PAD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::setvbuf(stdout, nullptr, _IOFBF, stdout_buffer_size);
   work w{argc, argv, 0};
   pthread_attr_t attr;

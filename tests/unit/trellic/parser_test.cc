@@ -261,6 +261,19 @@ TEST(Parser, LexemeStoreIsKeyedByIdentity) {
   EXPECT_EQ(name.cstart, 3);
   const std::string same_text = "b";
   EXPECT_EQ(file.store.find(&same_text).str, "dummy");
+
+  XecParser::parsed_file decls = parse_file(
+      "type s = { x : int; y : bool };\ntype e = enum { r, g };\n"
+      "node n(i : int) returns (o : int); let --%MAIN\n o = i; tel");
+  const type_info &s = decls.pack.types.at("s");
+  EXPECT_EQ(decls.store.find(&s.name).cstart, 6);
+  EXPECT_EQ(decls.store.find(&s.st.fields[1]).cstart, 21);
+  EXPECT_EQ(decls.store.find(&decls.pack.types.at("e").enums[1]).cstart, 20);
+  const node_info &n = decls.pack.opers.at("n").node;
+  EXPECT_EQ(decls.store.find(&n.name).line, 3);
+  Lexeme::lexeme pragma = decls.store.find(&n.pragmas[0]);
+  EXPECT_EQ(pragma.str, "MAIN");
+  EXPECT_EQ(pragma.cstart, 43);
 }
 
 TEST(Parser, ExpressionEntry) {
