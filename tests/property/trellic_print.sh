@@ -40,4 +40,13 @@ for seed in $(seq 1 "$count"); do
     failed=1
   fi
 done
+# The sample programs too (those the printer can write: enumerated types
+# cannot be printed).
+for example in "$here"/../../examples/*.ec; do
+  [ -e "$example" ] || continue
+  "$trellic" "$example" >"$work/once.ec" 2>/dev/null || continue
+  "$trellic" "$work/once.ec" >"$work/twice.ec" 2>"$work/err" &&
+    cmp -s "$work/once.ec" "$work/twice.ec" ||
+    { echo "$(basename "$example"): printing is not idempotent $(cat "$work/err")"; failed=1; }
+done
 exit $failed

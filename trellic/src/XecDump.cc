@@ -39,7 +39,7 @@ void put_index(int64_t k) {
   put(std::string_view(text, std::snprintf(text, sizeof text, "[%lld]", static_cast<long long>(k))));
 }
 
-// The sink in force when an exception leaves string_of_simple_exp.
+// Puts the saved sink back when string_of_simple_exp ends, also by an error.
 struct sink_guard {
   sink saved = out;
   ~sink_guard() { out = saved; }
@@ -326,7 +326,14 @@ void dump_val_exp(const env &en, const val_exp *e) {
   }
 }
 
-void dump_simple_exp(const val_exp *e) { dump_val_exp(XecTyping::empty_env(), e); }
+// The empty environment lives as long as the process while expressions may
+// be released between runs (tests, fuzzing): forget the types it remembers
+// so no freed node is ever looked up.
+void dump_simple_exp(const val_exp *e) {
+  const env &empty = XecTyping::empty_env();
+  empty.memo.clear();
+  dump_val_exp(empty, e);
+}
 
 std::string string_of_simple_exp(const val_exp *e) {
   std::string text;

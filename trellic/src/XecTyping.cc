@@ -62,9 +62,9 @@ const env &empty_env() {
 // ---- Flows ------------------------------------------------------------------------
 
 void declare_flow(env &en, const type_eff &t, const clock &c, const std::string &name) {
-  if (en.flow_types.count(name)) throw Errors::Global_error("flow declared twice: " + name);
-  en.flow_types.emplace(name, t);
-  en.flow_clocks.emplace(name, c);
+  if (!en.flow_types.try_emplace(name, t).second)
+    throw Errors::Global_error("flow declared twice: " + name);
+  en.flow_clocks.insert_or_assign(name, c);
 }
 
 type_eff ident_type(const env &en, const std::string &name) {
@@ -206,6 +206,10 @@ void builder::declare_oper(const oper_info &op) {
 
 env get_env(const pack &p, const node_info *node) {
   builder b{env{}, p};
+  std::size_t flows =
+      p.consts.size() + (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0);
+  b.en.flow_types.reserve(flows);
+  b.en.flow_clocks.reserve(flows);
   for (const def_item &item : p.items) {
     auto t = p.types.find(item.name);
     if (item.kind == TypeItem && t != p.types.end()) b.of_type_info(t->second);
@@ -253,21 +257,23 @@ bool is(const type_list &l, std::initializer_list<type_eff> want) {
   return true;
 }
 
-// Rules of the form "[x], else [y]" and "[x, x], else [y, y]": the result
-// type is taken from the alternative that holds.
-type_list numeric(const type_list &l, std::size_t arity, const type_eff &result_if_bool) {
+// The two-alternative rules "[int...], else [real...]" with `arity`
+// operands: the result is `fixed` when given (comparisons), else the type
+// of the alternative that holds. Only the second failure is an error.
+type_list numeric(const type_list &l, std::size_t arity, const type_eff &fixed) {
   for (const type_eff &t : {int_eff(), real_eff()}) {
     if (l.size() != arity) break;
     bool all = true;
     for (const type_eff &x : l) all = all && same_type(x, t);
-    if (all) return {result_if_bool ? result_if_bool : t};
+    if (all) return {fixed ? fixed : t};
   }
   bad_types();
 }
 
-type_list two_equal(const type_list &l, const type_eff &result) {
+// Two equal types t, t: the result is `fixed` when given, else t.
+type_list two_equal(const type_list &l, const type_eff &fixed) {
   if (l.size() != 2 || !same_type(l[0], l[1])) bad_types();
-  return {result ? result : l[0]};
+  return {fixed ? fixed : l[0]};
 }
 
 type_list call_type(const env &en, const val_exp *e, const type_list &l) {

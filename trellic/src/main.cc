@@ -15,7 +15,10 @@
 #include <new>
 #include <string>
 
+#include "Cleanup.h"
 #include "Errors.h"
+#include "Flat.h"
+#include "Kind2Orthel.h"
 #include "MainArg.h"
 #include "Simplify.h"
 #include "Xec.h"
@@ -41,10 +44,12 @@ void run_action(std::FILE *input) {
   // ---- Actions on the parsed pack, first that applies (each later stage
   // adds its line here):
   //   simplify    -> Simplify::simplify_package(file.pack)
-  //   flat        -> Flat::flat_node_in_package(MainArg::flat_node(), file.pack)
-  //   cleanup     -> Cleanup::cleanup_package(file.pack, false)
-  //   cleanall    -> Cleanup::cleanup_package(file.pack, true)
-  //   kind2orthel -> Kind2Orthel::... (*MainArg::kind2orthel(), file.pack)
+  if (MainArg::flat()) return Flat::flat_node_in_package(MainArg::flat_node(), file.pack);
+  if (MainArg::cleanup() || MainArg::cleanall()) {
+    Cleanup::set_cleanall(!MainArg::cleanup());
+    return Cleanup::cleanup_package(file.pack);
+  }
+  if (MainArg::kind2orthel()) return Kind2Orthel::doit(file.pack, *MainArg::kind2orthel());
   //   otherwise   -> XecDump::dump_pack(file.pack)
   // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
   if (MainArg::simplify()) {

@@ -1,0 +1,166 @@
+// Flat: one equation per operator. See Flat.h.
+//
+// flatten_top rebuilds an expression bottom-up: every operand that has
+// operands of its own is rebuilt first, then replaced by a fresh variable
+// whose equation is appended at once, so the equations come out innermost
+// first and left to right, and the equation of the rebuilt right-hand side
+// follows those of its subexpressions.
+#include "Flat.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "Errors.h"
+#include "XecDump.h"
+#include "XecTyping.h"
+
+namespace Flat {
+
+using namespace XecAst;
+
+namespace {
+
+// Working state of one flattening. `locals` starts with the node's own
+// locals; the new ones are appended to it.
+struct flattener {
+  XecTyping::env en;
+  std::vector<equation> new_equations;
+  std::vector<typed_clocked_ident> locals;
+  long counter = 0;
+
+  explicit flattener(XecTyping::env e) : en(std::move(e)) {}
+
+  // "_flat_%03d" for the counter, moving past names already declared. The
+  // counter stays on the name returned: the next request finds it declared.
+  std::string fresh_name() {
+    for (;;) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "_flat_%03ld", counter);
+      if (!en.flow_types.count(buf)) return buf;
+      counter++;
+    }
+  }
+
+  // Defines a new local as `e` (whose operands are names or constants) and
+  // returns the name's expression. The type is computed before the clock, so
+  // a typing failure is reported first.
+  val_exp *new_equation_for(val_exp *e) {
+    XecTyping::type_list t = XecTyping::exp_type(en, e);
+    XecTyping::clock c = XecTyping::exp_clock(en, e);
+    if (t.size() != 1) throw Errors::Global_error("tuples not yet implemented");
+    std::string v = fresh_name();
+    std::optional<ident> clk;
+    if (!c.is_base()) clk = c.on;
+    locals.push_back({v, XecTyping::type_exp_of_type_eff(t[0]), clk});
+    XecTyping::declare_flow(en, t[0], c, v);
+    left l;
+    l.id = v;
+    new_equations.push_back({{l}, e});
+    return ident_exp(v);
+  }
+
+  // A new node of e's kind and payload over the given operands.
+  static val_exp *rebuild(const val_exp *e, std::vector<val_exp *> ops) {
+    val_exp *n = make_val_exp(e->nat, std::move(ops));
+    n->name = e->name;
+    n->fields = e->fields;
+    n->ival = e->ival;
+    n->rval = e->rval;
+    return n;
+  }
+
+  // flatten-top: `e` itself when it has no operands, else a new node whose
+  // operands are e's, each flattened and, if it still has operands, moved
+  // into a new equation.
+  val_exp *flatten_top(val_exp *e) {
+    if (e->ops.empty()) return e;
+    struct frame {
+      const val_exp *src;
+      std::size_t next;
+      std::vector<val_exp *> done;
+    };
+    std::vector<frame> stack;
+    stack.push_back({e, 0, {}});
+    for (;;) {
+      frame &f = stack.back();
+      if (f.next < f.src->ops.size()) {
+        val_exp *a = f.src->ops[f.next++];
+        if (a->ops.empty())
+          f.done.push_back(a);
+        else
+          stack.push_back({a, 0, {}});
+        continue;
+      }
+      val_exp *made = rebuild(f.src, std::move(f.done));
+      stack.pop_back();
+      if (stack.empty()) return made;
+      stack.back().done.push_back(new_equation_for(made));
+    }
+  }
+};
+
+}  // namespace
+
+// Upper bound of the variables a flattening creates: the operator nodes
+// standing as operands, counted over every right-hand side.
+static std::size_t moved_operands(const node_info &node) {
+  std::size_t count = 0;
+  std::vector<const val_exp *> todo;
+  for (const equation &eq : node.equations) todo.push_back(eq.rhs);
+  while (!todo.empty()) {
+    const val_exp *e = todo.back();
+    todo.pop_back();
+    for (const val_exp *a : e->ops)
+      if (!a->ops.empty()) {
+        count++;
+        todo.push_back(a);
+      }
+  }
+  return count;
+}
+
+node_info flat_this_node(const pack &p, const node_info &node) {
+  flattener fl(XecTyping::get_env(p, &node));
+  std::size_t moved = moved_operands(node);
+  fl.en.flow_types.reserve(fl.en.flow_types.size() + moved);
+  fl.en.flow_clocks.reserve(fl.en.flow_clocks.size() + moved);
+  fl.en.memo.reserve(moved);
+  fl.locals.reserve(node.locals.size() + moved);
+  fl.locals.assign(node.locals.begin(), node.locals.end());
+  fl.new_equations.reserve(moved + node.equations.size());
+  for (const equation &eq : node.equations) {
+    val_exp *rhs = fl.flatten_top(eq.rhs);
+    fl.new_equations.push_back({eq.lefts, rhs});
+  }
+  node_info out;
+  out.name = node.name;
+  out.inputs = node.inputs;
+  out.outputs = node.outputs;
+  out.locals = std::move(fl.locals);
+  out.asserts = node.asserts;
+  out.equations = std::move(fl.new_equations);
+  out.pragmas = node.pragmas;
+  return out;
+}
+
+void flat_node_in_package(const std::string &name, const pack &p) {
+  auto found = p.opers.find(name);
+  if (found == p.opers.end()) throw Errors::Global_error("undeclared node " + name);
+  if (found->second.kind != NodeOper) throw Errors::Global_error(name + " sould be a node name");
+  oper_info flat;
+  flat.kind = NodeOper;
+  flat.node = flat_this_node(p, found->second.node);
+
+  pack out;
+  out.consts = p.consts;
+  out.types = p.types;
+  out.items = p.items;
+  out.opers.reserve(p.opers.size());
+  for (const auto &[key, oper] : p.opers)
+    if (key != name) out.opers.emplace(key, oper);
+  out.opers.emplace(name, std::move(flat));
+  XecDump::dump_pack(out);
+}
+
+}  // namespace Flat
