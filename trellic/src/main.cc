@@ -43,7 +43,7 @@ void run_action(std::FILE *input) {
   if (MainArg::test_parse()) return;
   // ---- Actions on the parsed pack, first that applies (each later stage
   // adds its line here):
-  //   simplify    -> Simplify::simplify_package(file.pack)
+  if (MainArg::simplify()) return Simplify::simplify_package(file.pack);
   if (MainArg::flat()) return Flat::flat_node_in_package(MainArg::flat_node(), file.pack);
   if (MainArg::cleanup() || MainArg::cleanall()) {
     Cleanup::set_cleanall(!MainArg::cleanup());
@@ -52,10 +52,6 @@ void run_action(std::FILE *input) {
   if (MainArg::kind2orthel()) return Kind2Orthel::doit(file.pack, *MainArg::kind2orthel());
   //   otherwise   -> XecDump::dump_pack(file.pack)
   // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
-  if (MainArg::simplify()) {
-    Simplify::simplify_package(file.pack);
-    return;
-  }
   XecDump::dump_pack(file.pack);
 }
 
