@@ -20,6 +20,7 @@
 #include "Flat.h"
 #include "Kind2Orthel.h"
 #include "MainArg.h"
+#include "Simplify.h"
 #include "Xec.h"
 #include "XecDump.h"
 
@@ -42,7 +43,7 @@ void run_action(std::FILE *input) {
   if (MainArg::test_parse()) return;
   // ---- Actions on the parsed pack, first that applies (each later stage
   // adds its line here):
-  //   simplify    -> Simplify::simplify_package(file.pack)
+  if (MainArg::simplify()) return Simplify::simplify_package(file.pack);
   if (MainArg::flat()) return Flat::flat_node_in_package(MainArg::flat_node(), file.pack);
   if (MainArg::cleanup() || MainArg::cleanall()) {
     Cleanup::set_cleanall(!MainArg::cleanup());
