@@ -1,4 +1,4 @@
-// The ec-backed reactive program: RPExe over EcExe (see rpEcexe.h).
+// The ec-backed reactive program: RPExe over EcExec (see rpEcexe.h).
 #include "rpEcexe.h"
 
 RPEcExe::~RPEcExe() {
@@ -11,7 +11,7 @@ RPEcExe::~RPEcExe() {
 
 int RPEcExe::init(const char* path, SymbolTable* table) {
   symbols = table;
-  exe = new EcExe();
+  exe = new EcExec();
   if (exe->init(path, table) != 0) return 1;
   if (exe->net->node_name == 0) return 1;
   output_status_tab = new int[nb_outputs() + 1]();

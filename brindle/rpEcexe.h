@@ -1,17 +1,17 @@
 // RPEcExe: the reactive program interface (RPExe) over an ec program run by
-// the engine EcExe.  It answers the interface's questions from the engine's
+// the engine EcExec.  It answers the interface's questions from the engine's
 // program interface and items, and drives the steps: start a step, bring the
 // assertion and output roots up to date, turn their statuses into RP codes,
 // then commit the step (end_step) or leave it unfinished.
 #ifndef BRINDLE_RPECEXE_H
 #define BRINDLE_RPECEXE_H
 
-#include "ecexe.h"
+#include "ec_exec.h"
 #include "rpexe_virtual.h"
 
 class RPEcExe : public RPExe {
  public:
-  EcExe* exe = nullptr;
+  EcExec* exe = nullptr;
   SymbolTable* symbols = nullptr;
   bool owns_symbols = false;  // the loader hands the table over
   int* output_status_tab = nullptr;

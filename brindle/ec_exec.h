@@ -9,12 +9,12 @@
 // passes, compute_next() for every memory and then rewrite() for every memory,
 // so each memory sees the values of the finished step.
 //
-// The engine (ecexe) computes an evaluation order once at load so that a step
+// The engine (ec_exec) computes an evaluation order once at load so that a step
 // walks the items in a flat loop; update() inside compute() then only checks
 // marks and never recurses deeply.  reset() and reset_mark() walk the graph
 // with an explicit stack for the same reason.
-#ifndef BRINDLE_ECEXE_H
-#define BRINDLE_ECEXE_H
+#ifndef BRINDLE_EC_EXEC_H
+#define BRINDLE_EC_EXEC_H
 
 #include <cstddef>
 #include <cstdint>
@@ -461,7 +461,7 @@ class BFUNC_double_EI : public EvalItem {
 
 // ---- The engine ----------------------------------------------------------------
 
-// EcExe compiles the normalised expressions of a program interface into items
+// EcExec compiles the normalised expressions of a program interface into items
 // (one per distinct expression, shared by all its uses) and keeps the roots:
 // one item per input, output and assertion, one entry per local, and the
 // memories.  The caller starts a step (step_count + 1, in_step = 1), brings the
@@ -475,7 +475,7 @@ class BFUNC_double_EI : public EvalItem {
 // statuses that the demand-driven rule would, without deep recursion.  The
 // same walk rejects an instantaneous cycle (one that passes through no
 // memory).
-class EcExe : public NetInterface {
+class EcExec : public NetInterface {
  public:
   int key = 0;
   EvalItem** local_items = nullptr;
@@ -486,9 +486,9 @@ class EcExe : public NetInterface {
   int step_count = 0;
   int in_step = 0;
 
-  EcExe();
-  EcExe(const char* path, SymbolTable* table);
-  ~EcExe() override;
+  EcExec();
+  EcExec(const char* path, SymbolTable* table);
+  ~EcExec() override;
 
   // Reads, normalises and compiles path; 0 on success, 1 on failure.
   int init(const char* path, SymbolTable* table);

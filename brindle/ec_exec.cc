@@ -1,7 +1,7 @@
 // Execution engine of an ec program: the evaluation items (their value and
-// status rules, memories, reset) and EcExe, which compiles the normalised
+// status rules, memories, reset) and EcExec, which compiles the normalised
 // expressions of a NetInterface into items and ends, aborts and resets steps.
-#include "ecexe.h"
+#include "ec_exec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -368,15 +368,15 @@ const BuiltinFunc builtin_funcs[] = {
 };
 const int nb_builtin_funcs = sizeof builtin_funcs / sizeof builtin_funcs[0];
 
-// ---- EcExe: compilation --------------------------------------------------------
+// ---- EcExec: compilation --------------------------------------------------------
 
-EcExe::EcExe() {}
+EcExec::EcExec() {}
 
-EcExe::EcExe(const char* path, SymbolTable* table) {
+EcExec::EcExec(const char* path, SymbolTable* table) {
   if (init(path, table) != 0) fatal("");
 }
 
-EcExe::~EcExe() {
+EcExec::~EcExec() {
   for (EvalItem* it : items) it->~EvalItem();
   delete[] local_items;
   delete[] input_items;
@@ -384,7 +384,7 @@ EcExe::~EcExe() {
   delete[] assert_items;
 }
 
-int EcExe::init(const char* path, SymbolTable* table) {
+int EcExec::init(const char* path, SymbolTable* table) {
   if (NetInterface::init(path, table, 0, 0) != 0) return 1;
   return init_exe();
 }
@@ -399,7 +399,7 @@ static int kind_of(Net* net, EcType* t) {
   return K_EXTERN;
 }
 
-int EcExe::item_kind(EcType* t) { return kind_of(net, t); }
+int EcExec::item_kind(EcType* t) { return kind_of(net, t); }
 
 // The value and clock of a possibly clocked flow: a conditional whose else
 // branch is bottom stands for its then branch on the clock of its condition.
@@ -446,7 +446,7 @@ static EvalItem* by_kind(int kind, EcType* t) {
 
 // A call of a built-in function (see builtin_funcs); an unsupported call is
 // fatal after printing the function's declaration.
-EvalItem* EcExe::make_call(Exp* e, std::vector<Exp*>& ops) {
+EvalItem* EcExec::make_call(Exp* e, std::vector<Exp*>& ops) {
   Exp* arg = e->args[0];
   int r = item_kind(net->type(e));
   bool pair = arg->nature == TUPLE_n && arg->nb_args == 2 &&
@@ -484,7 +484,7 @@ EvalItem* EcExe::make_call(Exp* e, std::vector<Exp*>& ops) {
 
 // The item for e by its nature, and in ops the expressions of its operands;
 // null (message written) for a nature or constant the engine cannot run.
-EvalItem* EcExe::make_item(Exp* e, std::vector<Exp*>& ops) {
+EvalItem* EcExec::make_item(Exp* e, std::vector<Exp*>& ops) {
   int n = e->nature;
   auto all_args = [&] { ops.insert(ops.end(), e->args, e->args + e->nb_args); };
   auto type_of = [&](Exp* x) { return net->type(x); };
@@ -565,7 +565,7 @@ EvalItem* EcExe::make_item(Exp* e, std::vector<Exp*>& ops) {
 
 // Creates the item of e, records it as e's annotation before any operand is
 // translated, and leaves the operand expressions in ops.
-EvalItem* EcExe::new_item(Exp* e, std::vector<Exp*>& ops) {
+EvalItem* EcExec::new_item(Exp* e, std::vector<Exp*>& ops) {
   EvalItem* it = make_item(e, ops);
   if (!it) return nullptr;
   it->id = static_cast<int32_t>(items.size());
@@ -577,7 +577,7 @@ EvalItem* EcExe::new_item(Exp* e, std::vector<Exp*>& ops) {
 }
 
 // Enters item as the entry of every registered local that e defines.
-void EcExe::register_locals(Exp* e, EvalItem* item) {
+void EcExec::register_locals(Exp* e, EvalItem* item) {
   InterfaceInfo* rec = find_info(e);
   if (!rec) return;
   for (IntList* p = rec->local_positions; p; p = p->next) {
@@ -588,7 +588,7 @@ void EcExe::register_locals(Exp* e, EvalItem* item) {
                                                    : nullptr;
     if (failed) {
       // the standard assertion failure, whatever NDEBUG says
-      fprintf(stderr, "%s: src/01_api_ecexe:%d: EvalItem* EcExe::exp_to_eval_item(Exp*): Assertion `%s' failed.\n",
+      fprintf(stderr, "%s: brindle/ec_exec.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): Assertion `%s' failed.\n",
               program_invocation_short_name, __LINE__, failed);
       abort();
     }
@@ -599,7 +599,7 @@ void EcExe::register_locals(Exp* e, EvalItem* item) {
 // Translation walks the expression depth first with an explicit stack: an
 // item is created (and stored in its consumer) when first met, its locals are
 // registered once all its operands are translated.
-EvalItem* EcExe::exp_to_eval_item(Exp* e) {
+EvalItem* EcExec::exp_to_eval_item(Exp* e) {
   if (e->mark == key) return static_cast<EvalItem*>(e->get_ptr_info(key));
   struct Frame {
     Exp* e;
@@ -635,7 +635,7 @@ EvalItem* EcExe::exp_to_eval_item(Exp* e) {
 }
 
 // The value and clock items of the registered expression e, in vc.
-int EcExe::root_operands(Exp* e, EvalItem* vc[2]) {
+int EcExec::root_operands(Exp* e, EvalItem* vc[2]) {
   std::vector<Exp*> ops;
   split_clocked(net, e, ops);
   for (int k = 0; k < 2; k++)
@@ -644,7 +644,7 @@ int EcExe::root_operands(Exp* e, EvalItem* vc[2]) {
 }
 
 // Makes root (an OUTPUT item) an item of the engine over vc.
-EvalItem* EcExe::add_root(Exp* e, EvalItem* root, EvalItem* vc[2]) {
+EvalItem* EcExec::add_root(Exp* e, EvalItem* root, EvalItem* vc[2]) {
   root->operands[0] = vc[0];
   root->operands[1] = vc[1];
   root->id = static_cast<int32_t>(items.size());
@@ -659,7 +659,7 @@ struct ArenaScope {
   ~ArenaScope() { EvalItem::arena = nullptr; }
 };
 
-int EcExe::init_exe() {
+int EcExec::init_exe() {
   ArenaScope scope(&arena);
   key = take_a_key();
   local_items = new EvalItem*[nb_locals > 0 ? nb_locals : 1]();
@@ -692,13 +692,13 @@ int EcExe::init_exe() {
   return fix_order();
 }
 
-// ---- EcExe: evaluation order -----------------------------------------------------
+// ---- EcExec: evaluation order -----------------------------------------------------
 
 enum { WHITE, GREY, BLACK };
 
 // Appends to out, operands first, the items that computing start needs and
 // that no earlier walk reached; memories are leaves.  Returns 1 on a cycle.
-int EcExe::order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<uint8_t>& colour,
+int EcExec::order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<uint8_t>& colour,
                       std::vector<std::pair<EvalItem*, int>>& stack) {
   if (colour[start->id] != WHITE) return 0;
   colour[start->id] = GREY;
@@ -725,7 +725,7 @@ int EcExe::order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<
 }
 
 // Names a variable among the items of the cycle that closes at back.
-void EcExe::report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back) {
+void EcExec::report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back) {
   size_t from = 0;
   while (stack[from].first != back) from++;
   const char* name = nullptr;
@@ -771,7 +771,7 @@ static void schedule(std::vector<EvalItem*>& order, size_t nb_items) {
 // Fixes root_order (what the assertions, then the outputs, need) and
 // next_order (what the memories' end-of-step update needs beyond it).
 // 1 on an instantaneous cycle.
-int EcExe::fix_order() {
+int EcExec::fix_order() {
   std::vector<uint8_t> colour(items.size(), WHITE);
   std::vector<std::pair<EvalItem*, int>> stack;
   for (int i = 0; i < nb_asserts + nb_outputs; i++) {
@@ -792,7 +792,7 @@ int EcExe::fix_order() {
 // repoints every reference to the items (operands, roots, locals, memories,
 // orders, expression annotations).  The items hold no pointer into
 // themselves but their operand array, which moves with them.
-void EcExe::relocate() {
+void EcExec::relocate() {
   ItemArena fresh;
   std::vector<EvalItem*> moved(items.size(), nullptr);
   auto move = [&](EvalItem* it) {
@@ -830,22 +830,22 @@ void EcExe::relocate() {
   arena.swap(fresh);  // the old copies go with fresh, without destruction
 }
 
-// ---- EcExe: steps --------------------------------------------------------------
+// ---- EcExec: steps --------------------------------------------------------------
 
 static void run_order(const std::vector<EvalItem*>& order, int m) {
   for (EvalItem* it : order) it->update(m);
 }
 
-void EcExe::eval_roots() { run_order(root_order, step_count); }
+void EcExec::eval_roots() { run_order(root_order, step_count); }
 
-void EcExe::end_step() {
+void EcExec::end_step() {
   run_order(next_order, step_count);
   for (EvalItem* m : memories) m->compute_next(step_count);
   for (EvalItem* m : memories) m->rewrite();
   in_step = 0;
 }
 
-int EcExe::abort_step() {
+int EcExec::abort_step() {
   if (!in_step) return 1;
   step_count--;
   for (int i = 0; i < nb_asserts; i++) assert_items[i]->reset_mark(step_count);
@@ -854,7 +854,7 @@ int EcExe::abort_step() {
   return 0;
 }
 
-void EcExe::reset_history() {
+void EcExec::reset_history() {
   for (int i = 0; i < nb_asserts; i++) assert_items[i]->reset();
   for (int j = 0; j < nb_outputs; j++) output_items[j]->reset();
   step_count = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ecexe.h"
+#include "ec_exec.h"
 
 namespace {
 
@@ -378,7 +378,7 @@ struct Loaded {
   RPEcExe prog;
   int status;
   explicit Loaded(const std::string& text) {
-    char name[] = "/tmp/ecexe_testXXXXXX";
+    char name[] = "/tmp/ec_exec_testXXXXXX";
     int fd = mkstemp(name);
     close(fd);
     path = name;
@@ -391,7 +391,7 @@ struct Loaded {
   double out_double(int j) { return *static_cast<double*>(prog.output_loc(j)); }
 };
 
-TEST(EcExe, StatusCodesAndCounts) {
+TEST(EcExec, StatusCodesAndCounts) {
   Loaded p(
       "node n(x : int; y : int; c : bool) returns (q : int; r : int; (w : int) when c);\n"
       "let assert x > 0; assert pre x > 0 or true; q = 10 div y; r = pre x; w = x when c; tel.\n");
@@ -419,7 +419,7 @@ TEST(EcExe, StatusCodesAndCounts) {
   EXPECT_EQ(p.out_int(2), 4);
 }
 
-TEST(EcExe, DivisionBitWinsOverNil) {
+TEST(EcExec, DivisionBitWinsOverNil) {
   Loaded p("node n(x : int) returns (q : int); let q = (pre x) + 10 div x; tel.\n");
   ASSERT_EQ(p.status, 0);
   p.in_int(0) = 0;
@@ -427,10 +427,10 @@ TEST(EcExe, DivisionBitWinsOverNil) {
   EXPECT_EQ(p.prog.output_status(0), RP_DIVBYZERO);
 }
 
-TEST(EcExe, FailedStepKeepsMemoriesAndAbortKeepsTheNumber) {
+TEST(EcExec, FailedStepKeepsMemoriesAndAbortKeepsTheNumber) {
   Loaded p("node n(x : int) returns (s : int); let assert x > 0; s = x -> pre s + x; tel.\n");
   ASSERT_EQ(p.status, 0);
-  EcExe* e = p.prog.exe;
+  EcExec* e = p.prog.exe;
   p.in_int(0) = 1;
   EXPECT_EQ(p.prog.step(), 0);  // s = 1
   p.in_int(0) = -5;
@@ -455,7 +455,7 @@ TEST(EcExe, FailedStepKeepsMemoriesAndAbortKeepsTheNumber) {
   EXPECT_EQ(p.out_int(0), 9);
 }
 
-TEST(EcExe, LocalsShareItemsAndUnusedLocalsAreAbsent) {
+TEST(EcExec, LocalsShareItemsAndUnusedLocalsAreAbsent) {
   Loaded p(
       "node n(x : int) returns (a : int; b : int);\n"
       "var used : int; unused : int; copy : int;\n"
@@ -465,7 +465,7 @@ TEST(EcExe, LocalsShareItemsAndUnusedLocalsAreAbsent) {
   EXPECT_STREQ(p.prog.local_ident(0), "used");
   EXPECT_STREQ(p.prog.local_type(1), "int");
   // a, b and used share the item of x * 2
-  EcExe* e = p.prog.exe;
+  EcExec* e = p.prog.exe;
   EXPECT_EQ(e->local_items[0], e->output_items[0]->operands[0]);
   EXPECT_EQ(e->local_items[0], e->output_items[1]->operands[0]->operands[0]);
   p.in_int(0) = 3;
@@ -476,7 +476,7 @@ TEST(EcExe, LocalsShareItemsAndUnusedLocalsAreAbsent) {
   EXPECT_EQ(p.prog.local_status(1), RP_ABSENT);
 }
 
-TEST(EcExe, RealLiteralsKeepSinglePrecision) {
+TEST(EcExec, RealLiteralsKeepSinglePrecision) {
   Loaded p("node n(x : real) returns (d : real; i : int); let d = 0.1; i = int (x * 2.0); tel.\n");
   ASSERT_EQ(p.status, 0);
   *static_cast<double*>(p.prog.input_loc(0)) = -1.4;
@@ -487,7 +487,7 @@ TEST(EcExe, RealLiteralsKeepSinglePrecision) {
 }
 
 // Enumerated values are checked by the Tcl scenarios (tests/tcl/ecload.test).
-TEST(EcExe, ExternValuesAndAbstractConstants) {
+TEST(EcExec, ExternValuesAndAbstractConstants) {
   Loaded p(
       "type tok;\nconst a : tok; const b : tok; const k : int;\n"
       "node n(t : tok; x : bool) returns (same : bool; kk : int);\n"
@@ -503,7 +503,7 @@ TEST(EcExe, ExternValuesAndAbstractConstants) {
   EXPECT_EQ(p.prog.output_status(1), RP_NIL);
 }
 
-TEST(EcExe, LoadFailures) {
+TEST(EcExec, LoadFailures) {
   struct Row {
     const char* text;
     int status;
@@ -524,7 +524,7 @@ TEST(EcExe, LoadFailures) {
   }
 }
 
-TEST(EcExe, UnsupportedFunctionIsFatal) {
+TEST(EcExec, UnsupportedFunctionIsFatal) {
   EXPECT_EXIT(
       {
         Loaded p("function sqrt (x : int) returns (y : int);\n"
@@ -533,7 +533,7 @@ TEST(EcExe, UnsupportedFunctionIsFatal) {
       testing::ExitedWithCode(1), "Unsupported function :\n\nfunction sqrt \\(x : int\\)");
 }
 
-TEST(EcExe, NilClockIsFatal) {
+TEST(EcExec, NilClockIsFatal) {
   EXPECT_EXIT(
       {
         Loaded p("node n(x : int) returns ((o : int) when c); var c : bool;\n"
@@ -545,7 +545,7 @@ TEST(EcExe, NilClockIsFatal) {
 
 // A chain of a million dependent equations loads and steps without deep
 // recursion (the default 8 MB stack would not hold a recursive walk).
-TEST(EcExe, MillionEquationChain) {
+TEST(EcExec, MillionEquationChain) {
   const int n = 1000000;
   std::string text = "node chain(x : int) returns (o : int);\nvar";
   for (int k = 1; k < n; k++) text += " v" + std::to_string(k) + " : int;";
