@@ -1,6 +1,8 @@
 // Lexeme: position state shared by the lexer and the diagnostics.
 #include "Lexeme.h"
 
+#include <new>
+
 #include "Verbose.h"
 
 namespace Lexeme {
@@ -11,6 +13,27 @@ int64_t line_start = 0;
 lexeme last{"dummy", 0, 0, 0};
 const lexeme dummy_lexeme{"dummy", 0, 0, 0};
 }  // namespace
+
+namespace {
+// A freed lexeme's storage, linked through its first bytes.
+struct free_slot {
+  free_slot *next;
+};
+thread_local free_slot *free_lexemes = nullptr;
+}  // namespace
+
+void *lexeme::operator new(std::size_t size) {
+  if (size != sizeof(lexeme) || !free_lexemes) return ::operator new(size);
+  free_slot *slot = free_lexemes;
+  free_lexemes = slot->next;
+  return slot;
+}
+
+void lexeme::operator delete(void *memory, std::size_t size) noexcept {
+  if (!memory) return;
+  if (size != sizeof(lexeme)) return ::operator delete(memory);
+  free_lexemes = new (memory) free_slot{free_lexemes};
+}
 
 const lexeme &dummy() { return dummy_lexeme; }
 

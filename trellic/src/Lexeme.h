@@ -4,6 +4,7 @@
 // errors).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,12 @@ struct lexeme {
   int line = 0;     // line number, from 1
   int cstart = 0;   // column of the first character of str
   int cend = 0;     // column of the last character of the token
+
+  // The parser makes and drops one lexeme per identifier or literal token;
+  // freed lexemes are kept on a per-thread list and reused, which spares the
+  // general allocator a call per token.
+  static void *operator new(std::size_t size);
+  static void operator delete(void *memory, std::size_t size) noexcept;
 };
 
 // ("dummy", 0, 0, 0): the lexeme of anything that has no known place.
