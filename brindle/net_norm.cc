@@ -667,7 +667,7 @@ void NormNet::make_boxes() {
     Exp* rep = class_reps[k];
     type(rep);
     ctr.update(boxes[k], rep);
-    Exp** args = new Exp*[rep->nb_args > 0 ? rep->nb_args : 1];
+    Exp** args = net_array<Exp*>(rep->nb_args);
     for (int i = 0; i < rep->nb_args; i++) {
       Exp* o = through_ref(rep->args[i]);
       args[i] = o->class_id > 0 ? boxes[o->class_id - 1] : o;
