@@ -60,7 +60,7 @@ const Keyword SpecKeywords[] = {
 // ------------------------------------------------------------ characters
 
 void advance() {
-  current = getc(input);
+  current = getc_unlocked(input);  // one reader per file: no locking per character
   if (current == EOF) return;
   nb_chars++;
   if (current == '\n') line++;
@@ -98,8 +98,18 @@ void start_lexeme() {
   lexeme[0] = 0;
 }
 
+// Every token with a text is the whole right side of its rule, so its action
+// runs before more than one further token (the look-ahead) is read: two
+// alternating copies keep each text alive long enough, and the parser's
+// stacks hold a pointer instead of the characters.
+char token_texts[2][MAX_LEXEME + 1];
+int next_text = 0;
+
 void set_value() {
-  memcpy(ec_lval.text, lexeme, static_cast<size_t>(lexeme_len) + 1);
+  char* copy = token_texts[next_text];
+  next_text ^= 1;
+  memcpy(copy, lexeme, static_cast<size_t>(lexeme_len) + 1);
+  ec_lval.text = copy;
 }
 
 // ------------------------------------------------------------ tokens
@@ -131,8 +141,10 @@ int numeral() {
 int word() {
   while (is_letter(current) || is_digit(current)) take();
   set_value();
+  // Most words are identifiers: the first character rules out nearly every
+  // keyword before a full comparison.
   for (const Keyword& k : Keywords)
-    if (strcmp(k.text, lexeme) == 0) return k.code;
+    if (k.text[0] == lexeme[0] && strcmp(k.text, lexeme) == 0) return k.code;
   return TK_IDENT;
 }
 
@@ -322,7 +334,7 @@ void AddUserFunction(int name, int unsafe, IntList* in_params, IntList* out_para
 
 namespace ec_reader {
 
-int sym(const char* text) { return symbols->add("%s", text); }
+int sym(const char* text) { return symbols->add_text(text); }
 int base_clock() { return net->base_clock; }
 
 Exp* reference_of(int s) {

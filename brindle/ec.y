@@ -25,7 +25,7 @@ using namespace ec_reader;
 }
 
 %union {
-  char text[256];
+  const char* text;  // the reader's copy of the lexeme, see set_value
   int sym;
   IntList* list;
   ExpList* exps;

@@ -3,6 +3,8 @@
 #include "net.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "errors.h"
@@ -30,6 +32,55 @@ int take_a_key() {
   return ++last_key;
 }
 
+// ---------------------------------------------------------------- pool
+
+namespace {
+const size_t POOL_CHUNK = size_t(1) << 20;
+
+// Every chunk starts with the link to the chunk taken before it, so the pool
+// needs no other allocation and stays reachable.
+struct alignas(16) PoolChunk {
+  PoolChunk* older;
+};
+
+struct NetPool {
+  char* cursor = nullptr;
+  size_t room = 0;
+  PoolChunk* chunks = nullptr;
+
+  char* take_chunk(size_t bytes) {  // fresh pages come zeroed
+    PoolChunk* c = static_cast<PoolChunk*>(calloc(1, sizeof(PoolChunk) + bytes));
+    if (!c) fatal("out of memory\n");
+    c->older = chunks;
+    chunks = c;
+    return reinterpret_cast<char*>(c + 1);
+  }
+};
+thread_local NetPool pool;
+}  // namespace
+
+void* net_alloc(size_t bytes) {
+  bytes = (bytes + 15) & ~size_t(15);
+  if (bytes > POOL_CHUNK / 4) return pool.take_chunk(bytes);  // a block of its own
+  if (bytes > pool.room) {
+    pool.cursor = pool.take_chunk(POOL_CHUNK);
+    pool.room = POOL_CHUNK;
+  }
+  void* p = pool.cursor;
+  pool.cursor += bytes;
+  pool.room -= bytes;
+  return p;
+}
+
+void net_pool_release() {
+  while (PoolChunk* c = pool.chunks) {
+    pool.chunks = c->older;
+    free(c);
+  }
+  pool.cursor = nullptr;
+  pool.room = 0;
+}
+
 // ---------------------------------------------------------------- Exp
 
 void Exp::clear(ExpNature n, int count) {
@@ -41,7 +92,7 @@ void Exp::clear(ExpNature n, int count) {
   ident = 0;
   nature = n;
   nb_args = count;
-  args = count > 0 ? new Exp*[count]() : nullptr;
+  args = count > 0 ? net_array<Exp*>(count) : nullptr;
   index = 0;
   icoefs = nullptr;
   iconst = 0;
@@ -86,17 +137,17 @@ Exp::Exp(ExpNature n, int count, Exp** operands) {
 
 Exp::Exp(ExpNature n, int count, Exp** operands, Fract* coefs, Fract k) {
   clear(n, count);
-  rcoefs = new Fract[count > 0 ? count : 1];
+  rcoefs = net_array<Fract>(count);
   for (int i = 0; i < count; i++) {
     args[i] = operands[i];
-    rcoefs[i] = coefs[i];
+    new (&rcoefs[i]) Fract(coefs[i]);
   }
   rconst = k;
 }
 
 Exp::Exp(ExpNature n, int count, Exp** operands, int* coefs, int k) {
   clear(n, count);
-  icoefs = new int[count > 0 ? count : 1];
+  icoefs = net_array<int>(count);
   for (int i = 0; i < count; i++) {
     args[i] = operands[i];
     icoefs[i] = coefs[i];

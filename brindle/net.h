@@ -12,6 +12,7 @@
 #ifndef BRINDLE_NET_H
 #define BRINDLE_NET_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -57,6 +58,16 @@ inline bool is_binary(int n) { return n >= ARROW_n && n <= POWER_n; }
 inline bool is_nary(int n) { return n >= TUPLE_n && n <= EXACTONE; }
 bool is_commutative(int nature);  // AND OR XOR EQUAL NEQ PLUS TIMES
 
+// Zero-filled memory for the parts of a network (nodes, their operand arrays,
+// annotations, list cells), bumped from large chunks: a network is never
+// freed piecemeal, so its nodes need no allocator headers and sit densely in
+// memory. The pool is per thread and never released.
+void* net_alloc(size_t bytes);
+template <typename T> T* net_array(int n) { return static_cast<T*>(net_alloc(sizeof(T) * (n > 0 ? n : 1))); }
+// Frees every chunk of this thread's pool: only when no network built by this
+// thread is used any more (a test harness between two inputs).
+void net_pool_release();
+
 // Process-wide annotation keys: 1, 2, 3, ... on successive calls.
 int take_a_key();
 
@@ -65,6 +76,9 @@ struct ExpInfo {
   int key;
   void* value;
   ExpInfo* next;
+
+  static void* operator new(size_t n) { return net_alloc(n); }
+  static void operator delete(void*) {}
 };
 
 struct ExpList;
@@ -101,6 +115,8 @@ public:
   Exp(ExpNature n, int ident, EcType* type);
   Exp(const Exp&) = default;
   Exp& operator=(const Exp&) = default;
+  static void* operator new(size_t n) { return net_alloc(n); }
+  static void operator delete(void*) {}
 
   void put_info(int key, void* v);
   void put_int_info(int key, int v);
@@ -126,6 +142,8 @@ struct ExpList {
   ExpList* next;
 
   explicit ExpList(Exp* e) : count(1), last(this), exp(e), next(nullptr) {}
+  static void* operator new(size_t n) { return net_alloc(n); }
+  static void operator delete(void*) {}
   // Appends e after the last cell; returns this list.
   ExpList* append(Exp* e);
   // Refreshes count and last along the chain of last pointers after joins.

@@ -18,7 +18,6 @@
 #include "net_norm.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "errors.h"
 #include "pty.h"
@@ -465,12 +464,25 @@ struct Partition {
   }
 };
 
-// Signature that the initial partition separates.
+// Signature that the initial partition separates: nature, index, number of
+// operands, clock and the unique mark, then the node number, packed into
+// three words whose unsigned order is the signed order of the fields (the
+// sort of every created node compares these words only).
 struct InitKey {
-  int nature, index, nb_args, clock, unique;
+  uint64_t hi, mid, lo;  // nature:index, nb_args:clock, unique:node
+
+  static uint64_t bias(int v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
+  InitKey(int nature, int index, int nb_args, int clock, int unique, int node)
+      : hi(bias(nature) << 32 | bias(index)), mid(bias(nb_args) << 32 | bias(clock)),
+        lo(bias(unique) << 32 | static_cast<uint32_t>(node)) {}
+  int node() const { return static_cast<int>(lo & 0xFFFFFFFFu); }
   bool operator<(const InitKey& o) const {
-    return std::tie(nature, index, nb_args, clock, unique) <
-           std::tie(o.nature, o.index, o.nb_args, o.clock, o.unique);
+    if (hi != o.hi) return hi < o.hi;
+    if (mid != o.mid) return mid < o.mid;
+    return lo < o.lo;
+  }
+  bool same_signature(const InitKey& o) const {
+    return hi == o.hi && mid == o.mid && (lo >> 32) == (o.lo >> 32);
   }
 };
 
@@ -553,7 +565,7 @@ class Refiner {
       FuncInfo* f = net.get_func_info(e->index);
       if (!f || f->unsafe) unique = u;
     }
-    return {e->nature, index, e->nb_args, e->get_int_info(net.clock_key), unique};
+    return InitKey(e->nature, index, e->nb_args, e->get_int_info(net.clock_key), unique, u);
   }
 
   // Created nodes grouped by signature, each leaf alone; every block waits.
@@ -561,21 +573,18 @@ class Refiner {
     P.elems.resize(nb_elems);
     P.pos.resize(nb_elems);
     P.block_of.resize(nb_elems);
-    std::vector<std::pair<InitKey, int>> keyed(n);
-    for (int u = 0; u < n; u++) keyed[u] = {key_of(u), u};
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-      if (a.first < b.first) return true;
-      if (b.first < a.first) return false;
-      return a.second < b.second;
-    });
+    std::vector<InitKey> keyed;
+    keyed.reserve(n);
+    for (int u = 0; u < n; u++) keyed.push_back(key_of(u));
+    std::sort(keyed.begin(), keyed.end());
     for (int i = 0; i < n; i++) {
-      P.elems[i] = keyed[i].second;
-      P.pos[keyed[i].second] = i;
+      P.elems[i] = keyed[i].node();
+      P.pos[keyed[i].node()] = i;
     }
     for (int x = n; x < nb_elems; x++) P.elems[x] = P.pos[x] = x;
     for (int i = 0; i < nb_elems;) {
       int j = i + 1;
-      while (j < n && i < n && !(keyed[i].first < keyed[j].first)) j++;
+      while (j < n && i < n && keyed[i].same_signature(keyed[j])) j++;
       int b = P.new_block(i, j);
       for (int k = i; k < j; k++) P.block_of[P.elems[k]] = b;
       P.push_work(b);
@@ -667,7 +676,7 @@ void NormNet::make_boxes() {
     Exp* rep = class_reps[k];
     type(rep);
     ctr.update(boxes[k], rep);
-    Exp** args = new Exp*[rep->nb_args > 0 ? rep->nb_args : 1];
+    Exp** args = net_array<Exp*>(rep->nb_args);
     for (int i = 0; i < rep->nb_args; i++) {
       Exp* o = through_ref(rep->args[i]);
       args[i] = o->class_id > 0 ? boxes[o->class_id - 1] : o;

@@ -161,6 +161,12 @@ int SymbolTable::add(const char* fmt, ...) {
   return enter(buf);
 }
 
+int SymbolTable::add_text(const char* text) {
+  if (strlen(text) >= ADD_BUFFER)
+    Error("symbol table : name longer than %d characters", ADD_BUFFER - 1);
+  return enter(text);
+}
+
 int SymbolTable::vadd(const char* fmt, va_list args) {
   char buf[BUFFER];
   format_name(buf, BUFFER, fmt, args);

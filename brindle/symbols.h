@@ -137,6 +137,8 @@ public:
 
   int add(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   int vadd(const char* fmt, va_list args);
+  // add("%s", text) without the formatting: the reader's hot path.
+  int add_text(const char* text);
   int find(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   int find_then_add(int* out, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   int find_then_get(int* out, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -6,8 +6,8 @@
 //
 // A loaded network is never freed by design (it lives as long as its
 // program), so this target tracks every operator new made during one input
-// and releases what is left at the end; the blocks still come from malloc,
-// so the sanitizers keep watching them.
+// and releases what is left at the end, with the network pool; the blocks
+// still come from malloc, so the sanitizers keep watching them.
 #include <unistd.h>
 
 #include <cstdint>
@@ -119,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tracking = false;
   release_all();
+  net_pool_release();  // the nodes, annotations and list cells of the networks
   std::remove(path.c_str());
   return 0;
 }
