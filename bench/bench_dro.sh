@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cmake --build "$build" --target brindle dro_ten >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/dro_direct" "$here/dro_direct.c" -ldl
+cc -O2 -I "$here/../brindle/programs" -o "$work/dro_direct" "$here/dro_direct.c" -ldl
 dro=$build/fixtures/ten.so
 c_rate=$("$work/dro_direct" "$dro" $((steps * 20)))
 tcl_rate=$(tclsh "$here/dro_tcl.tcl" "$build/lib" "$dro" "$steps")

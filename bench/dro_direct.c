@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include "../brindle/dro_desc.h"
+#include "dro_desc.h"
 
 static double now(void) {
   struct timespec t;

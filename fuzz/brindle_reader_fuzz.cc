@@ -16,9 +16,9 @@
 #include <new>
 #include <string>
 
-#include "errors.h"
-#include "net_interface.h"
-#include "pty.h"
+#include "support/errors.h"
+#include "network/net_interface.h"
+#include "support/pty.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "droload.h"
+#include "programs/droload.h"
 
 static void print_vars(RPExe& program, int n, const char* (RPExe::*ident)(int),
                        const char* (RPExe::*type)(int)) {

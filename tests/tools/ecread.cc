@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "ec.h"
-#include "errors.h"
-#include "net.h"
+#include "network/ec.h"
+#include "support/errors.h"
+#include "network/net.h"
 
 static Net net;
 static SymbolTable table;

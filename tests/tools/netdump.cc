@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ec.h"
-#include "errors.h"
-#include "net_interface.h"
-#include "pty.h"
+#include "network/ec.h"
+#include "support/errors.h"
+#include "network/net_interface.h"
+#include "support/pty.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // DROLoad over the fixture DROs: binding, init, shared storage, the base
 // behaviours of the program interface and the load errors.
-#include "droload.h"
+#include "programs/droload.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "errors.h"
+#include "support/errors.h"
 
 namespace {
 

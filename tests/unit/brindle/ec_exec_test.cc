@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ec_exec.h"
+#include "engine/ec_exec.h"
 
 namespace {
 
@@ -367,7 +367,7 @@ TEST(EvalItems, DeepChainsResetWithoutRecursion) {
 #include <fstream>
 #include <unistd.h>
 
-#include "rpEcexe.h"
+#include "programs/rpEcexe.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // ec reader and the types and clocks of what it builds: lexer quirks and
 // messages, precedence, declarations in source order, the checks on
 // equations and references, stack limits, conversions, EcLexTest.
-#include "ec.h"
+#include "network/ec.h"
 
 #include <gtest/gtest.h>
 

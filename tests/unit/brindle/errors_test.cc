@@ -1,6 +1,6 @@
 // Diagnostics: header formats, the counted errors, verbose pipe markers and
 // the replaceable fatal handler.
-#include "errors.h"
+#include "support/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fractions: normal form, printing, decimal reading with its overflow check,
 // arithmetic and comparisons.
-#include "fract.h"
+#include "support/fract.h"
 
 #include <gtest/gtest.h>
 

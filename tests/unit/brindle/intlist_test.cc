@@ -1,5 +1,5 @@
 // IntList: construction, lengths after concatenation, extraction, equality, printing.
-#include "intlist.h"
+#include "support/intlist.h"
 
 #include <gtest/gtest.h>
 

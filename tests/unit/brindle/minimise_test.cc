@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "net_norm.h"
+#include "network/net_norm.h"
 
 namespace {
 

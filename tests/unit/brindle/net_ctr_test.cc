@@ -1,7 +1,7 @@
 // Network data model and shared-expression constructor: NetInit numbering,
 // types, constants, annotations; sharing by operand identity, commutative
 // matching, unsafe calls, linear combinations, negation, boxes, growth.
-#include "net_ctr.h"
+#include "network/net_ctr.h"
 
 #include <gtest/gtest.h>
 

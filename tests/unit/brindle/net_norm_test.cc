@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "errors.h"
-#include "net_interface.h"
-#include "pty.h"
+#include "support/errors.h"
+#include "network/net_interface.h"
+#include "support/pty.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // PtyStream: indentation, the width rule, form feeds, temporary streams.
-#include "pty.h"
+#include "support/pty.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "errors.h"
+#include "support/errors.h"
 
 namespace {
 

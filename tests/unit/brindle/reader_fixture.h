@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "ec.h"
-#include "errors.h"
-#include "net.h"
+#include "network/ec.h"
+#include "support/errors.h"
+#include "network/net.h"
 
 namespace brindle_test {
 

@@ -1,6 +1,6 @@
 // Symbol table: numbering, look-ups without insertion, formatting, the
 // nibble-sum hash and its groups, chunks of 1000 slots, pages, growth.
-#include "symbols.h"
+#include "support/symbols.h"
 
 #include <gtest/gtest.h>
 

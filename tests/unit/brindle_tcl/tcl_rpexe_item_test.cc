@@ -2,7 +2,7 @@
 // an embedded interpreter with a scripted tk_dialog, over a program whose
 // statuses each case sets: dialog texts and order, abort and continue,
 // commit, nested calls and deletion during a dialog.
-#include "tcl_rpexe_item.h"
+#include "tcl/tcl_rpexe_item.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "tcl_rpexe_mng.h"
+#include "support/errors.h"
+#include "tcl/tcl_rpexe_mng.h"
 
 extern "C" int Brindle_Init(Tcl_Interp* interp);
 

@@ -1,0 +1,36 @@
+// DROLoad: the reactive program of a compiled DRO shared library. load()
+// opens the library with the dynamic loader, binds its descriptor
+// "dro_desc", checks the version and runs the one-time init entry. The
+// library is never unloaded, so the descriptor and the variable storage stay
+// valid for the life of the process. Only the basic step is offered.
+#ifndef BRINDLE_DROLOAD_H
+#define BRINDLE_DROLOAD_H
+
+#include "programs/dro_desc.h"
+#include "programs/rpexe_virtual.h"
+
+class DROLoad : public RPExe {
+ public:
+  void* handle = nullptr;
+  const char* error_text = nullptr;
+  dro_desc_t* desc = nullptr;
+
+  // Null on success, otherwise the error text: the dynamic loader's own, or
+  // the version message (a process-wide buffer, rewritten by the next load).
+  const char* load(const char* path);
+
+  const char* name() override;
+  int nb_inputs() override;
+  const char* input_ident(int i) override;
+  const char* input_type(int i) override;
+  int nb_outputs() override;
+  const char* output_ident(int i) override;
+  const char* output_type(int i) override;
+  void* input_loc(int i) override;
+  void* output_loc(int i) override;
+  int step() override;
+  int output_status(int i) override;
+  int reset_history() override;
+};
+
+#endif

@@ -1,0 +1,168 @@
+// Diagnostics: message headers, the counted-error total, verbose output with
+// its pipe-mode markers and the progress wheel. Fatal texts are built here in
+// full and handed to the one fatal handler.
+#include "support/errors.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+int VERBOSE = 0;
+int PIPE = 0;
+const char* TOOL_NAME = " ";
+int nb_global_error = 0;
+
+static const char WHEEL[] = "|/-\\";
+static int WHEEL_INDEX = 0;
+static int WHEEL_STEP = 1;
+
+static void default_fatal(const char* text, int status) {
+  fflush(stdout);
+  fputs(text, stderr);
+  fflush(stderr);
+  std::exit(status);
+}
+
+static FatalHandler fatal_handler = default_fatal;
+
+FatalHandler set_fatal_handler(FatalHandler handler) {
+  FatalHandler previous = fatal_handler;
+  fatal_handler = handler ? handler : default_fatal;
+  return previous;
+}
+
+void fatal(const char* text, int status) {
+  fatal_handler(text, status);
+  std::exit(status);  // a handler that returns still ends the process
+}
+
+void fatal_throw(const char* text, int status) { throw FatalError(text, status); }
+
+std::string vformat(const char* fmt, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  char small[256];
+  int n = vsnprintf(small, sizeof small, fmt, args);
+  std::string text;
+  if (n < 0) {
+    text = fmt;
+  } else if (n < (int)sizeof small) {
+    text.assign(small, n);
+  } else {
+    text.resize(n + 1);
+    vsnprintf(text.data(), n + 1, fmt, again);
+    text.resize(n);
+  }
+  va_end(again);
+  return text;
+}
+
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  return text;
+}
+
+void fatal_format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  fatal(text.c_str());
+}
+
+void Error(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = format("%s Error :\n", TOOL_NAME) + vformat(fmt, args) + "\n";
+  va_end(args);
+  fatal(text.c_str());
+}
+
+void IError(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = "Sorry, Internal Error :\n" + vformat(fmt, args) + "\n";
+  va_end(args);
+  fatal(text.c_str());
+}
+
+void Warning(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  fprintf(stderr, "%s Warning :\n", TOOL_NAME);
+  vfprintf(stderr, fmt, args);
+  fputc('\n', stderr);
+  va_end(args);
+}
+
+void GError(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(stderr, fmt, args);
+  va_end(args);
+  nb_global_error++;
+}
+
+int GErrors() { return nb_global_error; }
+
+void GErrorRecover() {
+  if (nb_global_error != 0)
+    fatal(format("*** %d Errors stop\n", nb_global_error).c_str());
+}
+
+// Writes a verbose message; in pipe mode a leading carriage return or
+// backspace becomes a visible marker so a reading program can tell them apart.
+static void verbose_write(const char* fmt, va_list args) {
+  if (PIPE && fmt[0] == '\r') {
+    fputs(" \n^R", stderr);
+    fmt++;
+  } else if (PIPE && fmt[0] == '\b') {
+    fputs("\n^B", stderr);
+    fmt++;
+  }
+  vfprintf(stderr, fmt, args);
+  fflush(stderr);
+}
+
+int Verbose() { return VERBOSE; }
+
+int Verbose(const char* fmt, ...) {
+  if (VERBOSE == 0) return 0;
+  va_list args;
+  va_start(args, fmt);
+  verbose_write(fmt, args);
+  va_end(args);
+  return VERBOSE;
+}
+
+int Verbose(int level, const char* fmt, ...) {
+  if (VERBOSE >= level) {
+    va_list args;
+    va_start(args, fmt);
+    verbose_write(fmt, args);
+    va_end(args);
+  }
+  return VERBOSE;
+}
+
+int VerboseWheel(int period) {
+  if (VERBOSE == 0 || !isatty(fileno(stderr))) return VERBOSE;
+  if (WHEEL_STEP >= period) {
+    WHEEL_STEP = 0;
+    fprintf(stderr, "%c\b", WHEEL[WHEEL_INDEX]);
+    fflush(stderr);
+    WHEEL_INDEX = (WHEEL_INDEX + 1) % 4;
+  } else {
+    WHEEL_STEP++;
+  }
+  return VERBOSE;
+}
+
+void set_verbose_mode() { VERBOSE = 1; }
+void set_verbose_mode(int level) { VERBOSE = level; }
+void set_pipe_mode() { PIPE = 1; }
+void set_errors_tool_name(const char* name) { TOOL_NAME = name; }

@@ -1,0 +1,76 @@
+// RPExeItem: one simulation object, bound to its own Tcl command. Through the
+// command a script inspects the program's interface, connects each input and
+// output (by position) to a global Tcl variable, steps and resets it. It
+// drives any program through the RPExe interface only.
+//
+// Lifetime: the object owns its program and connectors. Deleting the command
+// releases them, but only once a step of the object that is waiting in a
+// dialog has returned (Tcl_Preserve around the step). While such a step
+// waits, a nested step or reset of the same object is refused.
+#ifndef BRINDLE_TCL_RPEXE_ITEM_H
+#define BRINDLE_TCL_RPEXE_ITEM_H
+
+#include <string>
+#include <tcl.h>
+
+#include "programs/rpexe_virtual.h"
+#include "tcl/tcl_rpexe_var.h"
+
+class RPExeMng;
+struct Side;
+
+class RPExeItem {
+ public:
+  TCV** in_tab = nullptr;
+  int in_tab_cpt = 0;
+  TCV** out_tab = nullptr;
+  int out_tab_cpt = 0;
+  int unconnected = -1;
+  Tcl_Command command = nullptr;
+  RPExeMng* mng;
+  RPExe* program = nullptr;
+  int in_step = 0;             // a step is running (possibly in a dialog)
+  std::string deleted_name;    // the command's last name, once it is deleted
+
+  explicit RPExeItem(RPExeMng* mng);
+  ~RPExeItem();
+  RPExeItem(const RPExeItem&) = delete;
+  RPExeItem& operator=(const RPExeItem&) = delete;
+
+  void init_tabs();
+  // Loading steps: 0 on success, otherwise TCL_ERROR with the result set.
+  int load_dro(const char* path);
+  int load_ec(const char* path);
+
+  const char* command_name();
+  // Sets the two-line object error ("=> " then fmt) and returns TCL_ERROR.
+  int call_error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+  int add_in(const char* var, const char* type);
+  int add_out(const char* var, const char* type);
+  // Queries of the interface; each sets the result or the object error.
+  // op is the operation word, params its parameters.
+  int name(const char* op, int nparams);
+  int nb_elts(const char* op, int nparams);      // nb_ins, nb_outs
+  int var_info(const char* op, int nparams, Tcl_Obj* const params[]);  // in_/out_ name, type
+  void dump();
+  void print_profile();
+  int do_step();
+  int do_reset();
+
+ private:
+  int connect(Side& side, const char* var, const char* type);
+  int nb_ins();
+  int nb_outs();
+  void update_all(TCV** tab, int n);
+  int _do_basic_step();
+  int _do_detailled_step();
+  int _check_assert_error(int i);
+  int _check_output_error(int j);
+  int ask_abort(const char* message);
+};
+
+int RPExeItem_callback(ClientData item, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+void RPExeItem_delete(ClientData item);
+
+#endif
