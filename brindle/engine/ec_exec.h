@@ -13,8 +13,7 @@
 // walks the items in a flat loop; update() inside compute() then only checks
 // marks and never recurses deeply.  reset() and reset_mark() walk the graph
 // with an explicit stack for the same reason.
-#ifndef BRINDLE_EC_EXEC_H
-#define BRINDLE_EC_EXEC_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -526,5 +525,3 @@ class EcExec : public NetInterface {
                  std::vector<std::pair<EvalItem*, int>>& stack);
   void report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, EvalItem* back);
 };
-
-#endif

@@ -3,8 +3,7 @@
 // Net operations; equations attach expressions to declared variables. Only
 // syntax and the declaration of referenced names are checked here; types and
 // clocks come later (net_types.cc). One parse at a time.
-#ifndef BRINDLE_EC_H
-#define BRINDLE_EC_H
+#pragma once
 
 #include <cstddef>
 
@@ -56,5 +55,3 @@ int base_clock();
 void* stack_alloc(size_t size);
 void stack_free(void* p);
 }  // namespace ec_reader
-
-#endif

@@ -9,8 +9,7 @@
 // SymbolInfoArray indexed by symbol. The ec reader fills a Net; typing and
 // clocking (net_types.cc), normalisation, the program interface, the printers
 // and the execution engine read it. Nothing is ever removed from a network.
-#ifndef BRINDLE_NET_H
-#define BRINDLE_NET_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -335,5 +334,3 @@ private:
 // Appends v to the list whose last cell is tail, in constant time: only the
 // head's length is updated (see Net::fix_lists).
 void append_fast(IntList*& head, IntList*& tail, int v);
-
-#endif

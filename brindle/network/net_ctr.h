@@ -9,8 +9,7 @@
 // operands' addresses; it grows (with a stronger hash that also mixes the
 // nature and index) when it gets crowded, so chains stay short on networks
 // of any size.
-#ifndef BRINDLE_NET_CTR_H
-#define BRINDLE_NET_CTR_H
+#pragma once
 
 #include <cstdint>
 
@@ -73,5 +72,3 @@ private:
   Exp* push(int b, Exp* e);
   void grow();
 };
-
-#endif

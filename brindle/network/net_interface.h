@@ -7,8 +7,7 @@
 // networks as ec text) and the control analysis, which finds the boolean
 // memories (state variables) and non-event booleans (conditions) of the
 // normalised network.
-#ifndef BRINDLE_NET_INTERFACE_H
-#define BRINDLE_NET_INTERFACE_H
+#pragma once
 
 #include "network/net_norm.h"
 
@@ -92,5 +91,3 @@ class NetInterface : public PNetInterface {
   // state variable gets the shared INIT_n of false as its only one.
   void find_control(int add_dummy);
 };
-
-#endif

@@ -8,8 +8,7 @@
 // same clock, operands in the same classes) and builds one final node, a
 // "box" of the NetCtr, per class.  Clients read the result through norm(v)
 // and condact(e).
-#ifndef BRINDLE_NET_NORM_H
-#define BRINDLE_NET_NORM_H
+#pragma once
 
 #include <vector>
 
@@ -93,5 +92,3 @@ class NormNet : public Net {
 // (indexed by position in norm_nodes) with block numbers; two nodes share a
 // number exactly when they are bisimilar.  Exposed for the tests.
 std::vector<int> refine_partition(NormNet& net);
-
-#endif

@@ -3,8 +3,7 @@
  * inputs and outputs (identifier, type name, storage address) and its entry
  * points. Storage is a 32-bit int for bool (0/1) and int, a 64-bit double for
  * real and double. C and C++ can include this header. */
-#ifndef BRINDLE_DRO_DESC_H
-#define BRINDLE_DRO_DESC_H
+#pragma once
 
 #define DRO_VERSION "1.1"
 
@@ -25,5 +24,3 @@ typedef struct dro_desc_t {
   void (*reset)(void);
   void (*init)(void);    /* called once after loading; may be null */
 } dro_desc_t;
-
-#endif

@@ -3,8 +3,7 @@
 // "dro_desc", checks the version and runs the one-time init entry. The
 // library is never unloaded, so the descriptor and the variable storage stay
 // valid for the life of the process. Only the basic step is offered.
-#ifndef BRINDLE_DROLOAD_H
-#define BRINDLE_DROLOAD_H
+#pragma once
 
 #include "programs/dro_desc.h"
 #include "programs/rpexe_virtual.h"
@@ -32,5 +31,3 @@ class DROLoad : public RPExe {
   int output_status(int i) override;
   int reset_history() override;
 };
-
-#endif

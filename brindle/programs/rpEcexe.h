@@ -3,8 +3,7 @@
 // program interface and items, and drives the steps: start a step, bring the
 // assertion and output roots up to date, turn their statuses into RP codes,
 // then commit the step (end_step) or leave it unfinished.
-#ifndef BRINDLE_RPECEXE_H
-#define BRINDLE_RPECEXE_H
+#pragma once
 
 #include "engine/ec_exec.h"
 #include "programs/rpexe_virtual.h"
@@ -54,5 +53,3 @@ class RPEcExe : public RPExe {
  private:
   const char* type_text(Exp* e);
 };
-
-#endif

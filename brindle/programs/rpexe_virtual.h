@@ -6,8 +6,7 @@
 //
 // Operations an implementation does not provide are fatal with the texts
 // below, through the process-wide fatal handler (errors.h).
-#ifndef BRINDLE_RPEXE_VIRTUAL_H
-#define BRINDLE_RPEXE_VIRTUAL_H
+#pragma once
 
 // Status of an output, assertion or local after a step.
 enum RPStatus {
@@ -50,5 +49,3 @@ class RPExe {
   // Writes text (no line end added) and ends the process with status 1.
   [[noreturn]] static void Error(const char* text);
 };
-
-#endif

@@ -6,8 +6,7 @@
 // handler. The default handler writes the text and ends the process with
 // status 1; a fuzz target or a unit test installs fatal_throw instead, which
 // raises FatalError so the caller can carry on.
-#ifndef BRINDLE_ERRORS_H
-#define BRINDLE_ERRORS_H
+#pragma once
 
 #include <cstdarg>
 #include <stdexcept>
@@ -57,5 +56,3 @@ void set_verbose_mode();
 void set_verbose_mode(int level);
 void set_pipe_mode();
 void set_errors_tool_name(const char* name);
-
-#endif

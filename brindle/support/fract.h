@@ -4,8 +4,7 @@
 // zero is 0/1), so equality is equality of the components. Arithmetic is
 // plain 64-bit arithmetic followed by normalisation; it wraps silently on
 // overflow. Only the decimal reading `atofract` checks its result.
-#ifndef BRINDLE_FRACT_H
-#define BRINDLE_FRACT_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
@@ -57,5 +56,3 @@ bool operator>(int64_t k, const Fract& a);
 bool operator>=(const Fract& a, const Fract& b);
 bool operator>=(const Fract& a, int64_t k);
 bool operator>=(int64_t k, const Fract& a);
-
-#endif

@@ -2,8 +2,7 @@
 // length of the list from them to its end. Used for every list of symbols of
 // a network (declared variables, parameters). Cells are shared after
 // concatenation and never freed by these operations.
-#ifndef BRINDLE_INTLIST_H
-#define BRINDLE_INTLIST_H
+#pragma once
 
 class IntList {
  public:
@@ -22,5 +21,3 @@ class IntList {
 
 void append_list(IntList*& list, int v);
 bool operator==(IntList& a, IntList& b);
-
-#endif

@@ -3,8 +3,7 @@
 // starts a new line at the current indentation, '\f' a new line at column 0.
 // TmpPtyStream collects text in a temporary file so that it can later be
 // copied into another stream, re-indented at that stream's level.
-#ifndef BRINDLE_PTY_H
-#define BRINDLE_PTY_H
+#pragma once
 
 #include <cstdarg>
 #include <cstdio>
@@ -50,5 +49,3 @@ class TmpPtyStream : public PtyStream {
  public:
   TmpPtyStream(int width, char* tab_string);
 };
-
-#endif

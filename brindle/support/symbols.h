@@ -6,8 +6,7 @@
 // "no symbol". Strings are packed into 16 KiB pages of a StringTape (a chained
 // hash table) and found back by number through a StringArray of chunks.
 // Nothing is ever removed from a table.
-#ifndef BRINDLE_SYMBOLS_H
-#define BRINDLE_SYMBOLS_H
+#pragma once
 
 #include <cstdarg>
 #include <cstdint>
@@ -155,5 +154,3 @@ public:
 private:
   int enter(const char* text);
 };
-
-#endif

@@ -7,8 +7,7 @@
 // releases them, but only once a step of the object that is waiting in a
 // dialog has returned (Tcl_Preserve around the step). While such a step
 // waits, a nested step or reset of the same object is refused.
-#ifndef BRINDLE_TCL_RPEXE_ITEM_H
-#define BRINDLE_TCL_RPEXE_ITEM_H
+#pragma once
 
 #include <string>
 #include <tcl.h>
@@ -72,5 +71,3 @@ class RPExeItem {
 
 int RPExeItem_callback(ClientData item, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 void RPExeItem_delete(ClientData item);
-
-#endif

@@ -2,8 +2,7 @@
 // loading commands, "droload" and "ecload", each of which creates an object
 // command bound to a new simulation object (RPExeItem), and it provides the
 // error texts and the modal Tk dialog those objects use.
-#ifndef BRINDLE_TCL_RPEXE_MNG_H
-#define BRINDLE_TCL_RPEXE_MNG_H
+#pragma once
 
 #include <exception>
 #include <tcl.h>
@@ -52,5 +51,3 @@ int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 
 // Creates the interpreter's manager (never destroyed); returns TCL_OK.
 int Tcl_RPExe_Init(Tcl_Interp* interp);
-
-#endif

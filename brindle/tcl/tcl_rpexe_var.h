@@ -5,8 +5,7 @@
 // variable. The last value moved is kept (as the Tcl object itself, turned
 // into text in `value` only when the dump operation asks) so a step formats
 // nothing that nobody reads.
-#ifndef BRINDLE_TCL_RPEXE_VAR_H
-#define BRINDLE_TCL_RPEXE_VAR_H
+#pragma once
 
 #include <tcl.h>
 
@@ -54,5 +53,3 @@ TCV_CLASS(TCV_OutDouble);
 TCV_CLASS(TCV_OutFloat);
 
 #undef TCV_CLASS
-
-#endif

@@ -1,8 +1,7 @@
 // Timers: "add_timer <ms> <script>" runs a script once after a delay and
 // answers a token; "abort_timer <token>" cancels a pending one. Also the
 // diagnostic command "print_arg", registered by its own entry point.
-#ifndef BRINDLE_TCL_TIMER_H
-#define BRINDLE_TCL_TIMER_H
+#pragma once
 
 #include <tcl.h>
 
@@ -19,5 +18,3 @@ struct TimeHandler {
 
 // Registers add_timer and abort_timer; returns TCL_OK.
 int TimeHandler_Init(Tcl_Interp* interp);
-
-#endif

@@ -1,7 +1,6 @@
 // Helpers shared by the network-model tests: the throwing fatal handler and
 // a network read from ec text.
-#ifndef BRINDLE_TEST_READER_FIXTURE_H
-#define BRINDLE_TEST_READER_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -71,5 +70,3 @@ struct ReadNet {
 };
 
 }  // namespace brindle_test
-
-#endif
