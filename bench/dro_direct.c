@@ -32,5 +32,5 @@ int main(int argc, char** argv) {
   }
   double elapsed = now() - start;
   printf("%.0f\n", steps / elapsed);
-  return sum == 42;  /* keeps the reads alive */
+  return sum == 42; /* keeps the reads alive */
 }

@@ -18,7 +18,10 @@ static double rate;
 static dro_var_t inputs[] = {{"tick", "bool", &tick}, {"reset", "bool", &reset_in}};
 static dro_var_t outputs[] = {{"count", "int", &count}, {"rate", "real", &rate}};
 
-static void reset(void) { count = steps = 0; rate = 0; }
+static void reset(void) {
+  count = steps = 0;
+  rate = 0;
+}
 
 static int step(void) {
   if (reset_in) reset();

@@ -16,8 +16,8 @@
 #include <new>
 #include <string>
 
-#include "support/errors.h"
 #include "network/net_interface.h"
+#include "support/errors.h"
 #include "support/pty.h"
 
 namespace {
@@ -64,9 +64,7 @@ void release_all() {
   ring.prev = &ring;
 }
 
-std::string input_path() {
-  return "/tmp/brindle_reader_fuzz." + std::to_string(getpid()) + ".ec";
-}
+std::string input_path() { return "/tmp/brindle_reader_fuzz." + std::to_string(getpid()) + ".ec"; }
 
 void load(const char* path, int no_min, int bool_opt) {
   SymbolTable* symbols = new SymbolTable();

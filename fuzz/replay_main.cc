@@ -9,23 +9,26 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-static void replay_file(const std::filesystem::path &path) {
+static void replay_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   int count = 0;
   for (int i = 1; i < argc; i++) {
     std::filesystem::path arg(argv[i]);
     if (std::filesystem::is_directory(arg)) {
       std::vector<std::filesystem::path> files;
-      for (const auto &entry : std::filesystem::directory_iterator(arg))
+      for (const auto& entry : std::filesystem::directory_iterator(arg))
         if (entry.is_regular_file()) files.push_back(entry.path());
-      for (const auto &file : files) { replay_file(file); count++; }
+      for (const auto& file : files) {
+        replay_file(file);
+        count++;
+      }
     } else {
       replay_file(arg);
       count++;

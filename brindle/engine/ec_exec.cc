@@ -63,7 +63,12 @@ void* EvalItem::operator new(size_t n) {
 void EvalItem::operator delete(void* p) { free(p); }
 
 EvalItem::EvalItem(EvalItemType t, int n)
-    : operands(nullptr), mark(0), status(STATUS_NIL), nb_operands(n), type(t), in_arena(arena != nullptr),
+    : operands(nullptr),
+      mark(0),
+      status(STATUS_NIL),
+      nb_operands(n),
+      type(t),
+      in_arena(arena != nullptr),
       alloc_size(static_cast<uint16_t>(last_item_size)) {
   value.w = 0;
   if (n <= 0) return;
@@ -355,15 +360,15 @@ long random_int(long a, long b) {
 int random_bool(int) { return static_cast<int>(random() & 1); }
 
 const BuiltinFunc builtin_funcs[] = {
-    {"real2int", FC_REAL2INT, nullptr},      {"int2real", FC_INT2REAL, nullptr},
-    {"cos", FC_UFUNC_DOUBLE, ::cos},         {"sin", FC_UFUNC_DOUBLE, ::sin},
-    {"tan", FC_UFUNC_DOUBLE, ::tan},         {"acos", FC_UFUNC_DOUBLE, ::acos},
-    {"asin", FC_UFUNC_DOUBLE, ::asin},       {"atan", FC_UFUNC_DOUBLE, ::atan},
-    {"cosh", FC_UFUNC_DOUBLE, ::cosh},       {"sinh", FC_UFUNC_DOUBLE, ::sinh},
-    {"tanh", FC_UFUNC_DOUBLE, ::tanh},       {"exp", FC_UFUNC_DOUBLE, ::exp},
-    {"log", FC_UFUNC_DOUBLE, ::log},         {"log10", FC_UFUNC_DOUBLE, ::log10},
-    {"sqrt", FC_UFUNC_DOUBLE, ::sqrt},       {"fabs", FC_UFUNC_DOUBLE, ::fabs},
-    {"ceil", FC_UFUNC_DOUBLE, ::ceil},       {"floor", FC_UFUNC_DOUBLE, ::floor},
+    {"real2int", FC_REAL2INT, nullptr},       {"int2real", FC_INT2REAL, nullptr},
+    {"cos", FC_UFUNC_DOUBLE, ::cos},          {"sin", FC_UFUNC_DOUBLE, ::sin},
+    {"tan", FC_UFUNC_DOUBLE, ::tan},          {"acos", FC_UFUNC_DOUBLE, ::acos},
+    {"asin", FC_UFUNC_DOUBLE, ::asin},        {"atan", FC_UFUNC_DOUBLE, ::atan},
+    {"cosh", FC_UFUNC_DOUBLE, ::cosh},        {"sinh", FC_UFUNC_DOUBLE, ::sinh},
+    {"tanh", FC_UFUNC_DOUBLE, ::tanh},        {"exp", FC_UFUNC_DOUBLE, ::exp},
+    {"log", FC_UFUNC_DOUBLE, ::log},          {"log10", FC_UFUNC_DOUBLE, ::log10},
+    {"sqrt", FC_UFUNC_DOUBLE, ::sqrt},        {"fabs", FC_UFUNC_DOUBLE, ::fabs},
+    {"ceil", FC_UFUNC_DOUBLE, ::ceil},        {"floor", FC_UFUNC_DOUBLE, ::floor},
     {"random_bool", FC_RANDOM_BOOL, nullptr}, {"random_int", FC_RANDOM_INT, nullptr},
 };
 const int nb_builtin_funcs = sizeof builtin_funcs / sizeof builtin_funcs[0];
@@ -492,7 +497,8 @@ EvalItem* EcExec::make_item(Exp* e, std::vector<Exp*>& ops) {
     case CONST_n: return make_const(net, e);
     case INPUT_n: {
       EcType* t = type_of(e);
-      return by_kind<INPUT_bool_EI, INPUT_int_EI, INPUT_double_EI, INPUT_extern_EI>(item_kind(t), t);
+      return by_kind<INPUT_bool_EI, INPUT_int_EI, INPUT_double_EI, INPUT_extern_EI>(item_kind(t),
+                                                                                    t);
     }
     case NOT_n: all_args(); return new NOT_bool_EI();
     case UMINUS_n:
@@ -545,8 +551,10 @@ EvalItem* EcExec::make_item(Exp* e, std::vector<Exp*>& ops) {
       all_args();
       bool i = item_kind(type_of(e)) == K_INT;
       if (n == PLUS_n) return i ? static_cast<EvalItem*>(new PLUS_int_EI()) : new PLUS_double_EI();
-      if (n == MINUS_n) return i ? static_cast<EvalItem*>(new MINUS_int_EI()) : new MINUS_double_EI();
-      if (n == TIMES_n) return i ? static_cast<EvalItem*>(new TIMES_int_EI()) : new TIMES_double_EI();
+      if (n == MINUS_n)
+        return i ? static_cast<EvalItem*>(new MINUS_int_EI()) : new MINUS_double_EI();
+      if (n == TIMES_n)
+        return i ? static_cast<EvalItem*>(new TIMES_int_EI()) : new TIMES_double_EI();
       return i ? static_cast<EvalItem*>(new DIV_int_EI()) : new DIV_double_EI();
     }
     case IF_n: {
@@ -557,9 +565,7 @@ EvalItem* EcExec::make_item(Exp* e, std::vector<Exp*>& ops) {
     case NOR_n: all_args(); return new NOR_bool_EI(e->nb_args);
     case DIESE_n: all_args(); return new DIESE_bool_EI(e->nb_args);
     case CALL_n: return make_call(e, ops);
-    default:
-      fprintf(stderr, "unexpected operator: %s\n", nodekey(n));
-      return nullptr;
+    default: fprintf(stderr, "unexpected operator: %s\n", nodekey(n)); return nullptr;
   }
 }
 
@@ -584,11 +590,13 @@ void EcExec::register_locals(Exp* e, EvalItem* item) {
     int lcl_index = p->value - 1;
     const char* failed = lcl_index < 0            ? "lcl_index >= 0"
                          : lcl_index >= nb_locals ? "lcl_index < nb_locals()"
-                         : local_items[lcl_index]  ? "local_items[lcl_index] == NULL"
-                                                   : nullptr;
+                         : local_items[lcl_index] ? "local_items[lcl_index] == NULL"
+                                                  : nullptr;
     if (failed) {
       // the standard assertion failure, whatever NDEBUG says
-      fprintf(stderr, "%s: brindle/ec_exec.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): Assertion `%s' failed.\n",
+      fprintf(stderr,
+              "%s: brindle/ec_exec.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): Assertion `%s' "
+              "failed.\n",
               program_invocation_short_name, __LINE__, failed);
       abort();
     }
@@ -675,7 +683,8 @@ int EcExec::init_exe() {
     if (root_operands(e, vc)) return 1;
     EcType* t = net->type(e);
     output_items[j] = add_root(
-        e, by_kind<OUTPUT_bool_EI, OUTPUT_int_EI, OUTPUT_double_EI, OUTPUT_extern_EI>(item_kind(t), t),
+        e,
+        by_kind<OUTPUT_bool_EI, OUTPUT_int_EI, OUTPUT_double_EI, OUTPUT_extern_EI>(item_kind(t), t),
         vc);
   }
   for (int i = 0; i < nb_asserts; i++) {
@@ -699,7 +708,7 @@ enum { WHITE, GREY, BLACK };
 // Appends to out, operands first, the items that computing start needs and
 // that no earlier walk reached; memories are leaves.  Returns 1 on a cycle.
 int EcExec::order_from(EvalItem* start, std::vector<EvalItem*>& out, std::vector<uint8_t>& colour,
-                      std::vector<std::pair<EvalItem*, int>>& stack) {
+                       std::vector<std::pair<EvalItem*, int>>& stack) {
   if (colour[start->id] != WHITE) return 0;
   colour[start->id] = GREY;
   stack.push_back({start, 0});

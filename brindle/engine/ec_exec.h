@@ -279,14 +279,14 @@ class ExternOpItem : public OpItem<Op, R, N> {
   int extern_type_name() override { return extern_type; }
 };
 
-#define EI_BINOP(NAME, FIELD, RFIELD, EXPR)                                 \
-  struct NAME##_op {                                                         \
-    static uint32_t apply(EvalItem** o, EvalValue& r) {                      \
-      auto a = o[0]->value.FIELD;                                            \
-      auto b = o[1]->value.FIELD;                                            \
-      r.RFIELD = (EXPR);                                                     \
-      return 0;                                                              \
-    }                                                                        \
+#define EI_BINOP(NAME, FIELD, RFIELD, EXPR)             \
+  struct NAME##_op {                                    \
+    static uint32_t apply(EvalItem** o, EvalValue& r) { \
+      auto a = o[0]->value.FIELD;                       \
+      auto b = o[1]->value.FIELD;                       \
+      r.RFIELD = (EXPR);                                \
+      return 0;                                         \
+    }                                                   \
   }
 
 #define EI_WRAP(OP) static_cast<int32_t>(static_cast<uint32_t>(a) OP static_cast<uint32_t>(b))
@@ -324,7 +324,10 @@ struct div_double_op {
   static uint32_t apply(EvalItem** o, EvalValue& r);
 };
 struct not_bool_op {
-  static uint32_t apply(EvalItem** o, EvalValue& r) { r.i = !o[0]->value.i; return 0; }
+  static uint32_t apply(EvalItem** o, EvalValue& r) {
+    r.i = !o[0]->value.i;
+    return 0;
+  }
 };
 struct uminus_int_op {
   static uint32_t apply(EvalItem** o, EvalValue& r) {
@@ -333,10 +336,16 @@ struct uminus_int_op {
   }
 };
 struct uminus_double_op {
-  static uint32_t apply(EvalItem** o, EvalValue& r) { r.d = -o[0]->value.d; return 0; }
+  static uint32_t apply(EvalItem** o, EvalValue& r) {
+    r.d = -o[0]->value.d;
+    return 0;
+  }
 };
 struct int2real_op {
-  static uint32_t apply(EvalItem** o, EvalValue& r) { r.d = o[0]->value.i; return 0; }
+  static uint32_t apply(EvalItem** o, EvalValue& r) {
+    r.d = o[0]->value.i;
+    return 0;
+  }
 };
 struct real2int_op {
   static uint32_t apply(EvalItem** o, EvalValue& r);

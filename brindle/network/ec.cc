@@ -19,7 +19,7 @@ namespace {
 // ------------------------------------------------------------ reader state
 
 FILE* input = nullptr;
-int current = EOF;    // one character of look-ahead
+int current = EOF;  // one character of look-ahead
 int line = 1;
 int nb_chars = 0;
 SymbolTable* symbols = nullptr;
@@ -40,15 +40,15 @@ struct Keyword {
 
 // ORDER: any; looked up by text (ec_lex) and by code (EcLexTest).
 const Keyword Keywords[] = {
-    {"and", TK_AND, 0},         {"assert", TK_ASSERT, 0}, {"bool", TK_BOOL, 1},
-    {"const", TK_CONST, 0},     {"current", TK_CURRENT, 0}, {"div", TK_DIV, 0},
+    {"and", TK_AND, 0},         {"assert", TK_ASSERT, 0},     {"bool", TK_BOOL, 1},
+    {"const", TK_CONST, 0},     {"current", TK_CURRENT, 0},   {"div", TK_DIV, 0},
     {"else", TK_ELSE, 0},       {"function", TK_FUNCTION, 0}, {"extern", TK_EXTERN, 0},
-    {"unsafe", TK_UNSAFE, 0},   {"false", TK_FALSE, 1},   {"if", TK_IF, 0},
-    {"int", TK_INT, 1},         {"let", TK_LET, 0},       {"mod", TK_MOD, 0},
-    {"node", TK_NODE, 0},       {"nor", TK_NOR, 0},       {"not", TK_NOT, 0},
-    {"or", TK_OR, 0},           {"pre", TK_PRE, 0},       {"real", TK_REAL, 1},
-    {"returns", TK_RETURNS, 0}, {"tel", TK_TEL, 0},       {"type", TK_TYPE, 0},
-    {"then", TK_THEN, 0},       {"true", TK_TRUE, 1},     {"var", TK_VAR, 0},
+    {"unsafe", TK_UNSAFE, 0},   {"false", TK_FALSE, 1},       {"if", TK_IF, 0},
+    {"int", TK_INT, 1},         {"let", TK_LET, 0},           {"mod", TK_MOD, 0},
+    {"node", TK_NODE, 0},       {"nor", TK_NOR, 0},           {"not", TK_NOT, 0},
+    {"or", TK_OR, 0},           {"pre", TK_PRE, 0},           {"real", TK_REAL, 1},
+    {"returns", TK_RETURNS, 0}, {"tel", TK_TEL, 0},           {"type", TK_TYPE, 0},
+    {"then", TK_THEN, 0},       {"true", TK_TRUE, 1},         {"var", TK_VAR, 0},
     {"when", TK_WHEN, 0},       {"xor", TK_XOR, 0},
 };
 
@@ -74,7 +74,9 @@ void start_lexer(FILE* f) {
   advance();
 }
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
@@ -222,7 +224,8 @@ void each_name(IntList* names, int type, int clock, void (*add)(int sym, EcType*
 IntList* type_names(IntList* params) {
   IntList* types = nullptr;
   IntList* tail = nullptr;
-  for (IntList* p = params; p && p->next; p = p->next->next) append_fast(types, tail, p->next->value);
+  for (IntList* p = params; p && p->next; p = p->next->next)
+    append_fast(types, tail, p->next->value);
   if (types) {
     int n = types->length;
     for (IntList* c = types; c; c = c->next) c->length = n--;
@@ -301,19 +304,29 @@ void EcLexTest(SymbolTable* t, const char* path) {
   symbols = t;
   start_lexer(f);
   for (int code = ec_lex(); code != 0; code = ec_lex()) {
-    if (code < 256) printf("%c\n", code);
-    else if (code == TK_RCONST) printf("%s (*XRConst*)\n", ec_lval.text);
-    else if (code == TK_ICONST) printf("%s (*XIConst*)\n", ec_lval.text);
-    else if (code == TK_IDENT) printf("%s (*XIdf*)\n", ec_lval.text);
-    else if (const char* text = token_text(code)) printf("%s\n", text);
-    else fatal_format("unknmown lexeme '%d'\n", code);
+    if (code < 256)
+      printf("%c\n", code);
+    else if (code == TK_RCONST)
+      printf("%s (*XRConst*)\n", ec_lval.text);
+    else if (code == TK_ICONST)
+      printf("%s (*XIConst*)\n", ec_lval.text);
+    else if (code == TK_IDENT)
+      printf("%s (*XIdf*)\n", ec_lval.text);
+    else if (const char* text = token_text(code))
+      printf("%s\n", text);
+    else
+      fatal_format("unknmown lexeme '%d'\n", code);
   }
   fclose(f);
   input = nullptr;
 }
 
-Exp* I2RExp(Exp* e) { return new Exp(CALL_n, e, conversion(&need_int2real, "int2real", "int", "real")); }
-Exp* R2IExp(Exp* e) { return new Exp(CALL_n, e, conversion(&need_real2int, "real2int", "real", "int")); }
+Exp* I2RExp(Exp* e) {
+  return new Exp(CALL_n, e, conversion(&need_int2real, "int2real", "int", "real"));
+}
+Exp* R2IExp(Exp* e) {
+  return new Exp(CALL_n, e, conversion(&need_real2int, "real2int", "real", "int"));
+}
 
 static void add_input(int s, EcType* t, int c) { net->add_input(s, t, c); }
 static void add_output(int s, EcType* t, int c) { net->add_output(s, t, c, 0); }
@@ -323,7 +336,9 @@ static void add_const(int s, EcType* t, int c) { net->add_usr_const(s, t, c); }
 void AddInputs(IntList* names, int type, int clock) { each_name(names, type, clock, add_input); }
 void AddOutputs(IntList* names, int type, int clock) { each_name(names, type, clock, add_output); }
 void AddLocals(IntList* names, int type, int clock) { each_name(names, type, clock, add_local); }
-void AddUserConsts(IntList* names, int type, int clock) { each_name(names, type, clock, add_const); }
+void AddUserConsts(IntList* names, int type, int clock) {
+  each_name(names, type, clock, add_const);
+}
 
 void AddUserFunction(int name, int unsafe, IntList* in_params, IntList* out_params) {
   net->add_usr_func(name, unsafe, net->define_type(type_names(in_params)),
@@ -376,8 +391,10 @@ void define_tuple(IntList* vars, Exp* e) { net->define_tuple(vars, e); }
 void assertion(Exp* e) { net->add_assertion(e); }
 
 void add_type(int name, IntList* values) {
-  if (values) net->add_usr_type(name, values);
-  else net->add_usr_type(name);
+  if (values)
+    net->add_usr_type(name, values);
+  else
+    net->add_usr_type(name);
 }
 
 void extern_node(int name, IntList* in_params, IntList* out_params) {

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "support/intlist.h"
 #include "network/net.h"
+#include "support/intlist.h"
 #include "support/symbols.h"
 
 // Reads the ec file at path into net: 0 for a valid program, 1 on a syntax

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "support/errors.h"
 
@@ -15,9 +15,9 @@ const ExpNatureKey ExpNatureKeys[NB_NATURES] = {
 #undef X
 };
 
-const char* const IdentModeNames[] = {"INPUT_m",     "OUTPUT_m",      "LOCAL_m",
-                                      "USR_CONST_m", "ASSERT_m",      "BOOL_CONST_m",
-                                      "INT_CONST_m", "REAL_CONST_m",  "ENUM_CONST_m"};
+const char* const IdentModeNames[] = {"INPUT_m",     "OUTPUT_m",     "LOCAL_m",
+                                      "USR_CONST_m", "ASSERT_m",     "BOOL_CONST_m",
+                                      "INT_CONST_m", "REAL_CONST_m", "ENUM_CONST_m"};
 
 const char* nodekey(int n) { return n >= 0 && n < NB_NATURES ? ExpNatureKeys[n].name : "?"; }
 const char* opkey(int n) { return n >= 0 && n < NB_NATURES ? ExpNatureKeys[n].op : "?"; }
@@ -167,8 +167,10 @@ Exp::Exp(ExpNature n, int id, EcType* t) : Exp(n, id, t, -1) {}
 void Exp::put_info(int key, void* v) {
   ExpInfo** at = &infos;
   while (*at && (*at)->key > key) at = &(*at)->next;
-  if (*at && (*at)->key == key) (*at)->value = v;
-  else *at = new ExpInfo{key, v, *at};
+  if (*at && (*at)->key == key)
+    (*at)->value = v;
+  else
+    *at = new ExpInfo{key, v, *at};
 }
 
 void Exp::put_int_info(int key, int v) {
@@ -275,7 +277,8 @@ void Net::add_usr_type(int name, IntList* values) {
   t->nb_values = n;
   t->values = new IdentInfo*[n > 0 ? n : 1]();
   int k = n - 1;
-  for (IntList* v = values; v && k >= 0; v = v->next, k--) add_enum_const(v->value, t, base_clock, k);
+  for (IntList* v = values; v && k >= 0; v = v->next, k--)
+    add_enum_const(v->value, t, base_clock, k);
 }
 
 // ---------------------------------------------------------------- declarations
@@ -304,8 +307,8 @@ static void fix_list(IntList* l) {
 }
 
 void Net::fix_lists() {
-  for (IntList* l : {inputs, outputs, locals, assertions, constants, functions, procedures,
-                     usr_types})
+  for (IntList* l :
+       {inputs, outputs, locals, assertions, constants, functions, procedures, usr_types})
     fix_list(l);
   for (EcType* t = types; t; t = t->next) fix_list(t->consts);
 }
@@ -330,12 +333,25 @@ void Net::declare(int sym, SymbolInfo* info) {
 }
 
 IdentInfo::IdentInfo(IdentMode m, int id, EcType* t, int c)
-    : SymbolInfo{0}, ident(id), clock(c), type(t), mode(m), datum{0}, definition(nullptr),
-      reference(nullptr), position(-1) {}
+    : SymbolInfo{0},
+      ident(id),
+      clock(c),
+      type(t),
+      mode(m),
+      datum{0},
+      definition(nullptr),
+      reference(nullptr),
+      position(-1) {}
 
 FuncInfo::FuncInfo()
-    : SymbolInfo{1}, kind(0), unsafe(0), rank(0), in_type(nullptr), out_type(nullptr),
-      in_params(nullptr), out_params(nullptr) {}
+    : SymbolInfo{1},
+      kind(0),
+      unsafe(0),
+      rank(0),
+      in_type(nullptr),
+      out_type(nullptr),
+      in_params(nullptr),
+      out_params(nullptr) {}
 
 IdentInfo* Net::new_const(IdentMode mode, int sym, EcType* t, int clock) {
   IdentInfo* info = new IdentInfo(mode, sym, t, clock);
@@ -502,8 +518,7 @@ void Net::NetInit(SymbolTable* t) {
   symbols = t;
   node_name = 0;
   infos = new SymbolInfoArray;
-  inputs = outputs = locals = assertions = constants = functions = procedures = usr_types =
-      nullptr;
+  inputs = outputs = locals = assertions = constants = functions = procedures = usr_types = nullptr;
   tails.clear();
   nb_inputs = nb_outputs = nb_locals = nb_assertions = nb_types = nb_consts = nb_functions =
       nb_procedures = 0;

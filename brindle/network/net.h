@@ -24,21 +24,22 @@ struct EcType;
 
 // ORDER NATURES: the numbering is part of the model (tables are indexed by
 // it). X(enumerator, operator text)
-#define EXP_NATURES(X)                                                                   \
-  X(ERROR_n, "") X(CONST_n, "") X(INPUT_n, "") X(ECREF_n, "") X(MODELREF_n, "")          \
-  X(PRE_n, "pre") X(CURRENT_n, "current") X(NOT_n, "not") X(UMINUS_n, "-")              \
-  X(LAST_n, "last") X(INIT_n, "init") X(ARROW_n, "->") X(WHEN_n, "when") X(AND_n, "and") \
-  X(OR_n, "or") X(XOR_n, "xor") X(IMPL_n, "=>") X(EQUAL_n, "=") X(NEQ_n, "<>")           \
-  X(GTE_n, ">=") X(GT_n, ">") X(LTE_n, "<=") X(LT_n, "<") X(DIV_n, "div")                \
-  X(MOD_n, "mod") X(MINUS_n, "-") X(PLUS_n, "+") X(SLASH_n, "/") X(TIMES_n, "*")        \
-  X(POWER_n, "**") X(IF_n, "") X(TUPLE_n, "") X(NOR_n, "nor") X(DIESE_n, "#")            \
-  X(EXACTONE, "&") X(RCL_n, "") X(ICL_n, "") X(PROJ_n, "") X(CALL_n, "")
+#define EXP_NATURES(X)                                                                             \
+  X(ERROR_n, "")                                                                                   \
+  X(CONST_n, "") X(INPUT_n, "") X(ECREF_n, "") X(MODELREF_n, "") X(PRE_n, "pre")                   \
+      X(CURRENT_n, "current") X(NOT_n, "not") X(UMINUS_n, "-") X(LAST_n, "last") X(INIT_n, "init") \
+          X(ARROW_n, "->") X(WHEN_n, "when") X(AND_n, "and") X(OR_n, "or") X(XOR_n, "xor")         \
+              X(IMPL_n, "=>") X(EQUAL_n, "=") X(NEQ_n, "<>") X(GTE_n, ">=") X(GT_n, ">")           \
+                  X(LTE_n, "<=") X(LT_n, "<") X(DIV_n, "div") X(MOD_n, "mod") X(MINUS_n, "-")      \
+                      X(PLUS_n, "+") X(SLASH_n, "/") X(TIMES_n, "*") X(POWER_n, "**") X(IF_n, "")  \
+                          X(TUPLE_n, "") X(NOR_n, "nor") X(DIESE_n, "#") X(EXACTONE, "&")          \
+                              X(RCL_n, "") X(ICL_n, "") X(PROJ_n, "") X(CALL_n, "")
 
 enum ExpNature {
 #define X(name, op) name,
   EXP_NATURES(X)
 #undef X
-  NB_NATURES
+      NB_NATURES
 };
 
 // Operator text and name of each nature, indexed by nature.
@@ -62,7 +63,10 @@ bool is_commutative(int nature);  // AND OR XOR EQUAL NEQ PLUS TIMES
 // freed piecemeal, so its nodes need no allocator headers and sit densely in
 // memory. The pool is per thread and never released.
 void* net_alloc(size_t bytes);
-template <typename T> T* net_array(int n) { return static_cast<T*>(net_alloc(sizeof(T) * (n > 0 ? n : 1))); }
+template <typename T>
+T* net_array(int n) {
+  return static_cast<T*>(net_alloc(sizeof(T) * (n > 0 ? n : 1)));
+}
 // Frees every chunk of this thread's pool: only when no network built by this
 // thread is used any more (a test harness between two inputs).
 void net_pool_release();
@@ -86,7 +90,7 @@ struct ExpList;
 #define EXP_TYPE_BUSY (reinterpret_cast<EcType*>(~static_cast<uintptr_t>(0)))
 
 class Exp {
-public:
+ public:
   EcType* type;    // cached type; null until computed, EXP_TYPE_BUSY while computing
   int clock;       // symbol of the clock; -1 until computed
   int mark;        // visit mark of the control analysis
@@ -96,10 +100,10 @@ public:
   ExpNature nature;
   int nb_args;
   Exp** args;
-  int index;       // PROJ_n member number (from 1), CALL_n function symbol
-  int* icoefs;     // ICL_n only
+  int index;    // PROJ_n member number (from 1), CALL_n function symbol
+  int* icoefs;  // ICL_n only
   int iconst;
-  Fract* rcoefs;   // RCL_n only
+  Fract* rcoefs;  // RCL_n only
   Fract rconst;
 
   Exp(ExpNature n, Exp* a);
@@ -128,7 +132,7 @@ public:
   void Iprint(PtyStream* s, SymbolTable* symbols);
   void Iprint_def(PtyStream* s, SymbolTable* symbols);
 
-private:
+ private:
   void clear(ExpNature n, int count);
 };
 
@@ -154,13 +158,13 @@ struct IdentInfo;
 // One type. Named types are identified by their name symbol, tuple types by
 // the list of their members' name symbols.
 struct EcType {
-  int number;           // user type number (from 1) for declared types, else 0
-  IntList* consts;      // user constants of this type, declaration order
-  int nb_values;        // enumeration values
-  IdentInfo** values;   // by enumeration index
+  int number;          // user type number (from 1) for declared types, else 0
+  IntList* consts;     // user constants of this type, declaration order
+  int nb_values;       // enumeration values
+  IdentInfo** values;  // by enumeration index
   int is_tuple;
-  int name;             // named types: the name symbol
-  IntList* members;     // tuple types: member type names, in order
+  int name;          // named types: the name symbol
+  IntList* members;  // tuple types: member type names, in order
   EcType* next;
 
   int nb_members() const { return members ? members->length : 0; }
@@ -188,7 +192,7 @@ struct SymbolInfo {
 
 struct IdentInfo : SymbolInfo {
   int ident;
-  int clock;         // declared clock symbol
+  int clock;  // declared clock symbol
   EcType* type;
   IdentMode mode;
   // USR_CONST_m / ENUM_CONST_m: rank among constants (i); INT_CONST_m: value
@@ -201,18 +205,18 @@ struct IdentInfo : SymbolInfo {
   } datum;
   Exp* definition;
   Exp* reference;
-  int position;      // 0-based rank among its kind, enumeration index; -1 if none
+  int position;  // 0-based rank among its kind, enumeration index; -1 if none
 
   IdentInfo(IdentMode mode, int ident, EcType* type, int clock);
 };
 
 struct FuncInfo : SymbolInfo {
-  int kind;          // 0: one result; 1: tuple result or unsafe procedure
+  int kind;  // 0: one result; 1: tuple result or unsafe procedure
   int unsafe;
   int rank;
   EcType* in_type;
   EcType* out_type;
-  IntList* in_params;   // name1, type1, name2, type2, ...
+  IntList* in_params;  // name1, type1, name2, type2, ...
   IntList* out_params;
 
   FuncInfo();
@@ -221,14 +225,14 @@ struct FuncInfo : SymbolInfo {
 
 // Per-symbol information slots, chunks of 200, zero-filled.
 class SymbolInfoArray : public ChunkArray<SymbolInfo*> {
-public:
+ public:
   enum { CHUNK_SIZE = 200 };
   SymbolInfoArray() : ChunkArray<SymbolInfo*>(CHUNK_SIZE) {}
   int size() const { return count(); }
 };
 
 class Net {
-public:
+ public:
   EcType* bool_type = nullptr;
   EcType* int_type = nullptr;
   EcType* real_type = nullptr;
@@ -320,7 +324,7 @@ public:
   void print_ec();
   void print_lus();
 
-private:
+ private:
   // Last cell of each declaration list, keyed by the list's head field.
   std::map<IntList**, IntList*> tails;
   void append(IntList** list, int v);

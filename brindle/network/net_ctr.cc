@@ -38,11 +38,14 @@ void NetCtr::clear(Net* n) {
 // At the initial size the bucket is the operand sum reduced modulo the size;
 // once grown, the sum is mixed with the nature and index first.
 int NetCtr::bucket(uint64_t raw, int nature, int index) const {
-  if (grown) raw = mix(raw + mix(static_cast<uint64_t>(nature) << 32 | static_cast<uint32_t>(index)));
+  if (grown)
+    raw = mix(raw + mix(static_cast<uint64_t>(nature) << 32 | static_cast<uint32_t>(index)));
   return static_cast<int>(raw % static_cast<uint64_t>(hash_size));
 }
 
-int NetCtr::unary_bucket(int nature, Exp* a, int index) const { return bucket(h(a), nature, index); }
+int NetCtr::unary_bucket(int nature, Exp* a, int index) const {
+  return bucket(h(a), nature, index);
+}
 
 int NetCtr::binary_bucket(int nature, Exp* a, Exp* b) const {
   return bucket(h(a) / 4 + h(b) / 4, nature, 0);
@@ -110,9 +113,7 @@ void NetCtr::grow() {
   }
 }
 
-Exp* NetCtr::operator()(int k) {
-  return net->get_int_const(net->symbols->add("%d", k));
-}
+Exp* NetCtr::operator()(int k) { return net->get_int_const(net->symbols->add("%d", k)); }
 
 Exp* NetCtr::operator()(float x) {
   return net->get_real_const(net->symbols->add("%f", static_cast<double>(x)));
@@ -156,8 +157,7 @@ Exp* NetCtr::operator()(ExpNature n, Exp* a, Exp* b, Exp* c) {
   int bk = ternary_bucket(n, a, b, c);
   for (NetCtrNode* x = buckets[bk]; x; x = x->next) {
     Exp* e = x->exp;
-    if (e->nature == n && e->nb_args == 3 && e->args[0] == a && e->args[1] == b &&
-        e->args[2] == c)
+    if (e->nature == n && e->nb_args == 3 && e->args[0] == a && e->args[1] == b && e->args[2] == c)
       return e;
   }
   return push(bk, new Exp(n, a, b, c));
@@ -206,8 +206,9 @@ static int compact_terms(int count, Exp** args, C* coefs, Add add, IsZero is_zer
 
 Exp* NetCtr::operator()(ExpNature n, int count, Exp** args, Fract* coefs, Fract k) {
   if (n != RCL_n) IError("NetCtr::operator() RCL_n was expected");
-  int m = compact_terms(count, args, coefs, [](Fract a, Fract b) { return plus(a, b); },
-                        [](const Fract& a) { return a == 0; });
+  int m = compact_terms(
+      count, args, coefs, [](Fract a, Fract b) { return plus(a, b); },
+      [](const Fract& a) { return a == 0; });
   int bk = tuple_bucket(n, m, args);
   for (NetCtrNode* c = buckets[bk]; c; c = c->next) {
     Exp* e = c->exp;

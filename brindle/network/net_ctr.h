@@ -25,7 +25,7 @@ struct NetCtrNode {
 };
 
 class NetCtr {
-public:
+ public:
   enum { HASH_SIZE = 5041 };
 
   NetCtrNode** buckets;
@@ -58,7 +58,7 @@ public:
 
   int nb_registered() const { return registered; }
 
-private:
+ private:
   bool grown = false;
   int registered = 0;
   int grow_at = 0;  // registered count below which a long chain does not regrow

@@ -200,10 +200,18 @@ class ExpPrinter {
 
 }  // namespace
 
-void Exp::print(PtyStream* s, SymbolTable* symbols) { ExpPrinter(s, symbols, false).run(this, false); }
-void Exp::print_def(PtyStream* s, SymbolTable* symbols) { ExpPrinter(s, symbols, false).run(this, true); }
-void Exp::Iprint(PtyStream* s, SymbolTable* symbols) { ExpPrinter(s, symbols, true).run(this, false); }
-void Exp::Iprint_def(PtyStream* s, SymbolTable* symbols) { ExpPrinter(s, symbols, true).run(this, true); }
+void Exp::print(PtyStream* s, SymbolTable* symbols) {
+  ExpPrinter(s, symbols, false).run(this, false);
+}
+void Exp::print_def(PtyStream* s, SymbolTable* symbols) {
+  ExpPrinter(s, symbols, false).run(this, true);
+}
+void Exp::Iprint(PtyStream* s, SymbolTable* symbols) {
+  ExpPrinter(s, symbols, true).run(this, false);
+}
+void Exp::Iprint_def(PtyStream* s, SymbolTable* symbols) {
+  ExpPrinter(s, symbols, true).run(this, true);
+}
 
 void Net::print_exp(PtyStream* s, Exp* e) {
   Iprint_current_mark = take_a_key();
@@ -478,12 +486,13 @@ int NetInterface::init(const char* path, SymbolTable* t, int no_min, int bool_op
 
 bool PNetInterface::is_comp(Exp* e) {
   switch (e->nature) {
-    case GTE_n: case GT_n: case LTE_n: case LT_n:
-      return true;
-    case EQUAL_n: case NEQ_n:
-      return net->type(e->args[0]) != net->bool_type;
-    default:
-      return false;
+    case GTE_n:
+    case GT_n:
+    case LTE_n:
+    case LT_n: return true;
+    case EQUAL_n:
+    case NEQ_n: return net->type(e->args[0]) != net->bool_type;
+    default: return false;
   }
 }
 
@@ -560,9 +569,8 @@ void PNetInterface::rec_find_control(Exp* root) {
       add_cond(e);
     ops.assign(e->args, e->args + e->nb_args);
     if (e->nb_args == 2 || e->nb_args == 3)
-      std::stable_sort(ops.begin(), ops.end(), [&](Exp* a, Exp* b) {
-        return rec_check_order(a) < rec_check_order(b);
-      });
+      std::stable_sort(ops.begin(), ops.end(),
+                       [&](Exp* a, Exp* b) { return rec_check_order(a) < rec_check_order(b); });
     for (size_t i = ops.size(); i-- > 0;) stack.push_back(ops[i]);
   }
 }

@@ -23,9 +23,19 @@
 #include "support/pty.h"
 
 NormNet::NormNet()
-    : mode(0), init_cache(nullptr), clock_cache(nullptr), impl(nullptr), flow(nullptr),
-      nb_cached(0), nb_nodes(0), nb_operands(0), nb_requests(0), bool_opt(0),
-      nb_classes(1), boxes(nullptr), typed_upto(0) {
+    : mode(0),
+      init_cache(nullptr),
+      clock_cache(nullptr),
+      impl(nullptr),
+      flow(nullptr),
+      nb_cached(0),
+      nb_nodes(0),
+      nb_operands(0),
+      nb_requests(0),
+      bool_opt(0),
+      nb_classes(1),
+      boxes(nullptr),
+      typed_upto(0) {
   ctr.net = this;
   num_key = take_a_key();
   impl_key = take_a_key();
@@ -140,8 +150,7 @@ Exp* NormNet::get_norm_bool(ExpNature n, int nb, Exp** ops, int clock) {
       if (c == F) return get_norm_exp(AND_n, a, b, clock);
       return nullptr;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -217,8 +226,11 @@ bool nth_need(Exp* e, bool flow, int k, Need* out) {
     return true;
   }
   switch (e->nature) {
-    case CONST_n: case INPUT_n: case ECREF_n: case MODELREF_n: case ERROR_n:
-      return false;
+    case CONST_n:
+    case INPUT_n:
+    case ECREF_n:
+    case MODELREF_n:
+    case ERROR_n: return false;
     case PRE_n:
       if (k > 0) return false;
       *out = {e->args[0], true};
@@ -251,16 +263,15 @@ Exp* NormNet::build_impl(Exp* e) {
   auto impl_of = [&](Exp* x) { return static_cast<Exp*>(x->get_ptr_info(impl_key)); };
   auto flow_of = [&](Exp* x) { return static_cast<Exp*>(x->get_ptr_info(flow_key)); };
   switch (e->nature) {
-    case CONST_n: case INPUT_n: case ECREF_n:
-      return e;
-    case MODELREF_n: case ERROR_n:
+    case CONST_n:
+    case INPUT_n:
+    case ECREF_n: return e;
+    case MODELREF_n:
+    case ERROR_n:
       IError("file 'net_norm.cc':\nNormNet::Ximpl '%s' is not supported\n", nodekey(e->nature));
-    case PRE_n:
-      return get_norm_exp(LAST_n, flow_of(e->args[0]), base_clock);
-    case WHEN_n:
-      return impl_of(e->args[0]);
-    default:
-      break;
+    case PRE_n: return get_norm_exp(LAST_n, flow_of(e->args[0]), base_clock);
+    case WHEN_n: return impl_of(e->args[0]);
+    default: break;
   }
   int ce = clock(e);
   if (e->nature == CURRENT_n) {
@@ -281,8 +292,8 @@ Exp* NormNet::build_impl(Exp* e) {
 
 // Runs the explicit-stack walk that caches Ximpl (or Xflow) of root and of
 // everything it needs, and returns the cached result.
-static Exp* rewrite(NormNet& net, Exp* root, bool root_flow,
-                    Exp* (NormNet::*build_impl)(Exp*), Exp* (NormNet::*build_flow)(Exp*)) {
+static Exp* rewrite(NormNet& net, Exp* root, bool root_flow, Exp* (NormNet::*build_impl)(Exp*),
+                    Exp* (NormNet::*build_flow)(Exp*)) {
   struct Frame {
     Exp* e;
     bool flow;
@@ -359,9 +370,10 @@ void NormNet::check_definition_cycles() {
     chain.clear();
     for (int cur = v; cur != 0 && state[cur] != 2; cur = next_var(cur)) {
       if (state[cur] == 1)
-        Error("NormNet::normalise : variable '%s' is defined by a cycle of equations "
-              "without pre",
-              symbol(cur));
+        Error(
+            "NormNet::normalise : variable '%s' is defined by a cycle of equations "
+            "without pre",
+            symbol(cur));
       state[cur] = 1;
       chain.push_back(cur);
     }
@@ -473,7 +485,8 @@ struct InitKey {
 
   static uint64_t bias(int v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
   InitKey(int nature, int index, int nb_args, int clock, int unique, int node)
-      : hi(bias(nature) << 32 | bias(index)), mid(bias(nb_args) << 32 | bias(clock)),
+      : hi(bias(nature) << 32 | bias(index)),
+        mid(bias(nb_args) << 32 | bias(clock)),
         lo(bias(unique) << 32 | static_cast<uint32_t>(node)) {}
   int node() const { return static_cast<int>(lo & 0xFFFFFFFFu); }
   bool operator<(const InitKey& o) const {
@@ -761,9 +774,12 @@ void NormNet::print_classes() {
     } else if (is_nary(n) || n == PROJ_n || n == CALL_n) {
       Exp** args = e->args;
       int count = e->nb_args;
-      if (n == PROJ_n) s.put("proj_%d(", e->index);
-      else if (n == CALL_n) s.put("%s(", symbol(e->index));
-      else s.put("%s(", opkey(n));
+      if (n == PROJ_n)
+        s.put("proj_%d(", e->index);
+      else if (n == CALL_n)
+        s.put("%s(", symbol(e->index));
+      else
+        s.put("%s(", opkey(n));
       if (n == CALL_n && count == 1 && through_ref(args[0])->nature == TUPLE_n) {
         Exp* tuple = through_ref(args[0]);
         args = tuple->args;

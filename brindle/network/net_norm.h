@@ -17,8 +17,8 @@
 
 class NormNet : public Net {
  public:
-  int mode;       // 0..2 minimise, 3 one class per created node
-  NetCtr ctr;     // the final nodes (boxes) are registered here
+  int mode;    // 0..2 minimise, 3 one class per created node
+  NetCtr ctr;  // the final nodes (boxes) are registered here
   // Symbol-indexed caches (nb_symbols + 1 entries each).
   Exp** init_cache;
   Exp** clock_cache;

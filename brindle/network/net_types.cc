@@ -4,23 +4,29 @@
 // explicit stack, so expressions nested a million levels deep are fine.
 #include <vector>
 
-#include "support/errors.h"
 #include "network/net.h"
+#include "support/errors.h"
 
 // Operand number i (from 0) among those the type of e is computed from:
 // none (fixed by the nature), the first, the second (IF_n) or all of them
 // (TUPLE_n). Null past the last.
 static Exp* type_need(Exp* e, int i) {
   switch (e->nature) {
-  case EQUAL_n: case NEQ_n: case GTE_n: case GT_n: case LTE_n: case LT_n:
-  case NOR_n: case DIESE_n: case EXACTONE: case RCL_n: case ICL_n: case CALL_n:
-    return nullptr;
-  case IF_n:
-    return i == 0 && e->nb_args > 1 ? e->args[1] : nullptr;
-  case TUPLE_n:
-    return i < e->nb_args ? e->args[i] : nullptr;
-  default:
-    return i == 0 && e->nb_args > 0 ? e->args[0] : nullptr;
+    case EQUAL_n:
+    case NEQ_n:
+    case GTE_n:
+    case GT_n:
+    case LTE_n:
+    case LT_n:
+    case NOR_n:
+    case DIESE_n:
+    case EXACTONE:
+    case RCL_n:
+    case ICL_n:
+    case CALL_n: return nullptr;
+    case IF_n: return i == 0 && e->nb_args > 1 ? e->args[1] : nullptr;
+    case TUPLE_n: return i < e->nb_args ? e->args[i] : nullptr;
+    default: return i == 0 && e->nb_args > 0 ? e->args[0] : nullptr;
   }
 }
 
@@ -39,8 +45,7 @@ static EcType* projection_type(Net* net, Exp* e) {
   EcType* t = e->args[0]->type;
   if (!t->is_tuple) IError("file net.cc\n EcType::member() called on non tuple type\n");
   int name = t->member(e->index);
-  if (!name)
-    Error("Net::type : projection %d of a tuple of %d members", e->index, t->nb_members());
+  if (!name) Error("Net::type : projection %d of a tuple of %d members", e->index, t->nb_members());
   return net->define_type(name);
 }
 
@@ -53,18 +58,24 @@ static EcType* call_type(Net* net, Exp* e) {
 // The type of e once the operands it needs have theirs.
 static EcType* type_of(Net* net, Exp* e) {
   switch (e->nature) {
-  case EQUAL_n: case NEQ_n: case GTE_n: case GT_n: case LTE_n: case LT_n:
-  case NOR_n: case DIESE_n: case EXACTONE:
-    return net->bool_type;
-  case IF_n: return e->args[1]->type;
-  case TUPLE_n: return tuple_type(net, e);
-  case RCL_n: return net->real_type;
-  case ICL_n: return net->int_type;
-  case PROJ_n: return projection_type(net, e);
-  case CALL_n: return call_type(net, e);
-  default:
-    if (e->nb_args > 0) return e->args[0]->type;
-    IError("file net_types:\nNet::type '%s' is not implemented\n", nodekey(e->nature));
+    case EQUAL_n:
+    case NEQ_n:
+    case GTE_n:
+    case GT_n:
+    case LTE_n:
+    case LT_n:
+    case NOR_n:
+    case DIESE_n:
+    case EXACTONE: return net->bool_type;
+    case IF_n: return e->args[1]->type;
+    case TUPLE_n: return tuple_type(net, e);
+    case RCL_n: return net->real_type;
+    case ICL_n: return net->int_type;
+    case PROJ_n: return projection_type(net, e);
+    case CALL_n: return call_type(net, e);
+    default:
+      if (e->nb_args > 0) return e->args[0]->type;
+      IError("file net_types:\nNet::type '%s' is not implemented\n", nodekey(e->nature));
   }
 }
 

@@ -14,13 +14,13 @@ typedef struct dro_var_t {
 } dro_var_t;
 
 typedef struct dro_desc_t {
-  const char* version;   /* must be DRO_VERSION */
+  const char* version; /* must be DRO_VERSION */
   const char* name;
   int nb_inputs;
   dro_var_t* inputs;
   int nb_outputs;
   dro_var_t* outputs;
-  int (*step)(void);     /* 0 for a correct reaction */
+  int (*step)(void); /* 0 for a correct reaction */
   void (*reset)(void);
-  void (*init)(void);    /* called once after loading; may be null */
+  void (*init)(void); /* called once after loading; may be null */
 } dro_desc_t;

@@ -2,18 +2,19 @@
 // reactive program interface answered from its descriptor, read in place.
 #include "programs/droload.h"
 
+#include <dlfcn.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 static char version_error[1024];
 
 // The descriptor is read in place, so its layout is the DROs' ABI.
 static_assert(offsetof(dro_desc_t, nb_inputs) == 16 && offsetof(dro_desc_t, inputs) == 24 &&
-              offsetof(dro_desc_t, nb_outputs) == 32 && offsetof(dro_desc_t, outputs) == 40 &&
-              offsetof(dro_desc_t, step) == 48 && offsetof(dro_desc_t, reset) == 56 &&
-              offsetof(dro_desc_t, init) == 64 && sizeof(dro_var_t) == 24,
+                  offsetof(dro_desc_t, nb_outputs) == 32 && offsetof(dro_desc_t, outputs) == 40 &&
+                  offsetof(dro_desc_t, step) == 48 && offsetof(dro_desc_t, reset) == 56 &&
+                  offsetof(dro_desc_t, init) == 64 && sizeof(dro_var_t) == 24,
               "dro_desc layout");
 
 // load = open, bind "dro_desc", check the version, run init.

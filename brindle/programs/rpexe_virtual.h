@@ -10,11 +10,11 @@
 
 // Status of an output, assertion or local after a step.
 enum RPStatus {
-  RP_OK = 0,         // valid value (assertion: valid and true)
-  RP_ABSENT = 1,     // clock false, or a local without item
+  RP_OK = 0,      // valid value (assertion: valid and true)
+  RP_ABSENT = 1,  // clock false, or a local without item
   RP_NIL = 2,
   RP_DIVBYZERO = 3,
-  RP_FALSE = 4,      // a false assertion
+  RP_FALSE = 4,  // a false assertion
 };
 
 class RPExe {
@@ -29,7 +29,7 @@ class RPExe {
   virtual const char* output_type(int i);
   virtual void* input_loc(int i);
   virtual void* output_loc(int i);
-  virtual int step();                 // 0: correct reaction
+  virtual int step();  // 0: correct reaction
   virtual int output_status(int i);
   virtual int reset_history();
   virtual int nb_assertions();

@@ -3,10 +3,11 @@
 // full and handed to the one fatal handler.
 #include "support/errors.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 int VERBOSE = 0;
 int PIPE = 0;
@@ -110,8 +111,7 @@ void GError(const char* fmt, ...) {
 int GErrors() { return nb_global_error; }
 
 void GErrorRecover() {
-  if (nb_global_error != 0)
-    fatal(format("*** %d Errors stop\n", nb_global_error).c_str());
+  if (nb_global_error != 0) fatal(format("*** %d Errors stop\n", nb_global_error).c_str());
 }
 
 // Writes a verbose message; in pipe mode a leading carriage return or

@@ -41,7 +41,9 @@ static uint64_t gcd_u(uint64_t x, uint64_t y) {
   }
 }
 
-int64_t pgcd(int64_t a, int64_t b) { return static_cast<int64_t>(gcd_u(magnitude(a), magnitude(b))); }
+int64_t pgcd(int64_t a, int64_t b) {
+  return static_cast<int64_t>(gcd_u(magnitude(a), magnitude(b)));
+}
 
 int64_t ppcm(int64_t a, int64_t b) {
   int64_t g = pgcd(a, b);
@@ -132,8 +134,10 @@ Fract atofract(const char* text) {
   }
   if (*p == 'e' || *p == 'E') read_exponent(p + 1, &exponent);
   int64_t d = 1;
-  if (exponent >= 0) m = wrap_mul(m, power_of_ten(exponent));
-  else d = power_of_ten(-exponent);
+  if (exponent >= 0)
+    m = wrap_mul(m, power_of_ten(exponent));
+  else
+    d = power_of_ten(-exponent);
   m = wrap_mul(m, sign);
   double reading = static_cast<double>(m) / static_cast<double>(d);
   if (!(reading == strtod(text, nullptr)))

@@ -22,7 +22,11 @@ struct Fract {
   Fract(int n) : num(n), den(1) {}  // NOLINT
   Fract(const Fract&) = default;
   Fract& operator=(const Fract&) = default;
-  Fract& operator=(int64_t n) { num = n; den = 1; return *this; }
+  Fract& operator=(int64_t n) {
+    num = n;
+    den = 1;
+    return *this;
+  }
 
   double todouble() const;
   void print(FILE* f) const;

@@ -37,8 +37,10 @@ IntList* IntList::append(IntList* list, IntList* other) {
 
 void append_list(IntList*& list, int v) {
   IntList* cell = new IntList(&v, 1);
-  if (!list) list = cell;
-  else list->concat(cell);
+  if (!list)
+    list = cell;
+  else
+    list->concat(cell);
 }
 
 int IntList::extract(int i, int* out) {
@@ -59,9 +61,12 @@ bool operator==(IntList& a, IntList& b) {
 void IntList::print() {
   int position = 0;
   for (IntList* cell = this; cell; cell = cell->next, position++) {
-    if (position == 0) printf("{ %d", cell->value);
-    else if (position % 10 == 0) printf(",\n%d", cell->value);
-    else printf(", %d", cell->value);
+    if (position == 0)
+      printf("{ %d", cell->value);
+    else if (position % 10 == 0)
+      printf(",\n%d", cell->value);
+    else
+      printf(", %d", cell->value);
   }
   printf(" }\n");
 }

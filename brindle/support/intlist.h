@@ -7,16 +7,16 @@
 class IntList {
  public:
   int value;
-  int length;     // cells from this one to the end
+  int length;  // cells from this one to the end
   IntList* next;
 
-  IntList(int* values, int n);                 // n >= 1
-  IntList* concat(IntList* other);             // returns the former last cell
-  IntList* append(IntList* other);             // concat(other), returns this
+  IntList(int* values, int n);      // n >= 1
+  IntList* concat(IntList* other);  // returns the former last cell
+  IntList* append(IntList* other);  // concat(other), returns this
   // The null-safe form for a list that may still be empty: null gives other.
   static IntList* append(IntList* list, IntList* other);
-  int extract(int i, int* out);                // 0 and *out, or 1 when no position i
-  void print();                                // "{ 1, 2, ... }" on stdout, ten per line
+  int extract(int i, int* out);  // 0 and *out, or 1 when no position i
+  void print();                  // "{ 1, 2, ... }" on stdout, ten per line
 };
 
 void append_list(IntList*& list, int v);

@@ -85,8 +85,10 @@ void PtyStream::put_segments(const char* text) {
     fwrite(text, 1, len, file);
     char end = text[len];
     if (end == '\0') return;
-    if (end == '\n') cr();
-    else lf();
+    if (end == '\n')
+      cr();
+    else
+      lf();
     text += len + 1;
   } while (*text);
 }
@@ -96,9 +98,12 @@ void PtyStream::put(TmpPtyStream* t) {
   rewind(t->file);
   int c;
   while ((c = fgetc(t->file)) != EOF) {
-    if (c == '\n') cr();
-    else if (c == '\f') lf();
-    else fputc(c, file);
+    if (c == '\n')
+      cr();
+    else if (c == '\f')
+      lf();
+    else
+      fputc(c, file);
   }
 }
 

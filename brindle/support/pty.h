@@ -13,8 +13,8 @@ class TmpPtyStream;
 class PtyStream {
  public:
   FILE* file;
-  const char* path;      // null for a stream built on an open file
-  char tab_string[20];   // written once per indentation level
+  const char* path;     // null for a stream built on an open file
+  char tab_string[20];  // written once per indentation level
   int tab_level;
   int column;
   int width;

@@ -119,8 +119,10 @@ void StringTape::grow() {
       STapeHashItem* next = it->next;
       int nb = bucket_of(it->str);
       it->next = nullptr;
-      if (tails[nb]) tails[nb]->next = it;
-      else buckets[nb] = it;
+      if (tails[nb])
+        tails[nb]->next = it;
+      else
+        buckets[nb] = it;
       tails[nb] = it;
       it = next;
     }
@@ -128,21 +130,18 @@ void StringTape::grow() {
   delete[] old;
 }
 
-SymbolTable::SymbolTable(int chunk, int hash) : chunk_size(chunk), names(chunk) {
-  tape.init(hash);
-}
+SymbolTable::SymbolTable(int chunk, int hash) : chunk_size(chunk), names(chunk) { tape.init(hash); }
 
 // Format into `buf`; a text that does not fit is a fatal error, never cut.
 static void format_name(char* buf, int size, const char* fmt, va_list args) {
   int n = vsnprintf(buf, size, fmt, args);
-  if (n < 0 || n >= size)
-    Error("symbol table : name longer than %d characters", size - 1);
+  if (n < 0 || n >= size) Error("symbol table : name longer than %d characters", size - 1);
 }
 
 // Formats the variable arguments after fmt into buf (size bytes).
-#define FORMAT_ARGS(buf, size, fmt) \
-  va_list args;                     \
-  va_start(args, fmt);              \
+#define FORMAT_ARGS(buf, size, fmt)  \
+  va_list args;                      \
+  va_start(args, fmt);               \
   format_name(buf, size, fmt, args); \
   va_end(args)
 

@@ -17,7 +17,8 @@
 // are linked through `next` and each knows its `base` (index of its slot 0);
 // a directory beside the chain gives constant-time access to any chunk.
 // New chunks are zero-filled.
-template <typename T> struct ChunkArray {
+template <typename T>
+struct ChunkArray {
   T* items;
   int size;
   ChunkArray* next;
@@ -25,7 +26,10 @@ template <typename T> struct ChunkArray {
   int base;
 
   explicit ChunkArray(int chunk_size, int first_base = 0)
-      : items(new T[chunk_size]()), size(chunk_size), next(nullptr), last_used(-1),
+      : items(new T[chunk_size]()),
+        size(chunk_size),
+        next(nullptr),
+        last_used(-1),
         base(first_base) {}
   ChunkArray(const ChunkArray&) = delete;
   ChunkArray& operator=(const ChunkArray&) = delete;
@@ -67,7 +71,7 @@ template <typename T> struct ChunkArray {
   // Number of chunks in the chain.
   int nb_chunks() const { return dir.empty() ? 1 : static_cast<int>(dir.size()); }
 
-private:
+ private:
   std::vector<ChunkArray*> dir;  // every chunk of the chain, first chunk included
 };
 
@@ -91,7 +95,7 @@ struct STapePage {
 // the nibble-sum hash below while the table keeps its initial size; when the
 // chains get long the table grows and switches to a stronger hash.
 class StringTape {
-public:
+ public:
   STapeHashItem** buckets = nullptr;
   int hash_size = 0;
   int nb_strings = 0;
@@ -112,7 +116,7 @@ public:
   STapeHashItem* internal_add(const char* s);
   STapeHashItem* internal_find(const char* s);
 
-private:
+ private:
   bool grown = false;  // buckets chosen by the stronger hash
   int bucket_of(const char* s) const;
   STapeHashItem* walk(const char* s, int b, int* walked);
@@ -121,7 +125,7 @@ private:
 };
 
 class SymbolTable {
-public:
+ public:
   enum { ADD_BUFFER = 10240, BUFFER = 1024, CHUNK_SIZE = 1000, HASH_SIZE = 5041 };
 
   int nb_symbols = 0;
@@ -151,6 +155,6 @@ public:
   const char* iterate();
   void print_statistics(FILE* f);
 
-private:
+ private:
   int enter(const char* text);
 };

@@ -105,7 +105,7 @@ static TCV* new_output(const char* type, const char* program_type, void* loc, co
 
 // One direction of the connections, for connect().
 struct Side {
-  const char* word;                        // "input" or "output"
+  const char* word;  // "input" or "output"
   TCV** tab;
   int& cpt;
   int count;
@@ -130,15 +130,15 @@ int RPExeItem::connect(Side& side, const char* var, const char* type) {
 
 int RPExeItem::add_in(const char* var, const char* type) {
   Verbose(4, "RPExeItem::add_in(%s,%s) in_tab_cpt==%d\n", var, type, in_tab_cpt);
-  Side side{"input", in_tab, in_tab_cpt, nb_ins(), &RPExe::input_type, &RPExe::input_loc,
-            new_input};
+  Side side{"input",           in_tab,   in_tab_cpt, nb_ins(), &RPExe::input_type,
+            &RPExe::input_loc, new_input};
   return connect(side, var, type);
 }
 
 int RPExeItem::add_out(const char* var, const char* type) {
   Verbose(4, "RPExeItem::add_out(%s,%s) out_tab_cpt==%d\n", var, type, out_tab_cpt);
-  Side side{"output", out_tab, out_tab_cpt, nb_outs(), &RPExe::output_type, &RPExe::output_loc,
-            new_output};
+  Side side{"output",           out_tab,   out_tab_cpt, nb_outs(), &RPExe::output_type,
+            &RPExe::output_loc, new_output};
   return connect(side, var, type);
 }
 
@@ -259,11 +259,25 @@ int RPExeItem::_check_output_error(int j) {
 // --- The command ------------------------------------------------------------
 
 // Operations, in the order they are recognised. ORDER OPERATIONS
-enum Operation { OP_TEST, OP_DUMP, OP_ADD_IN, OP_ADD_OUT, OP_STEP, OP_RESET, OP_PROFILE,
-                 OP_NAME, OP_NB_INS, OP_NB_OUTS, OP_IN_NAME, OP_OUT_NAME, OP_IN_TYPE,
-                 OP_OUT_TYPE, OP_UNKNOWN };
-static const char* const OPERATIONS[] = {"test", "dump", "add_in", "add_out", "step",
-                                         "reset", "profile", "name", "nb_ins", "nb_outs",
+enum Operation {
+  OP_TEST,
+  OP_DUMP,
+  OP_ADD_IN,
+  OP_ADD_OUT,
+  OP_STEP,
+  OP_RESET,
+  OP_PROFILE,
+  OP_NAME,
+  OP_NB_INS,
+  OP_NB_OUTS,
+  OP_IN_NAME,
+  OP_OUT_NAME,
+  OP_IN_TYPE,
+  OP_OUT_TYPE,
+  OP_UNKNOWN
+};
+static const char* const OPERATIONS[] = {"test",    "dump",     "add_in",  "add_out", "step",
+                                         "reset",   "profile",  "name",    "nb_ins",  "nb_outs",
                                          "in_name", "out_name", "in_type", "out_type"};
 
 static Operation operation_of(const char* word) {
@@ -357,8 +371,7 @@ static void verbose_call(int objc, Tcl_Obj* const objv[]) {
 int RPExeItem_callback(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   RPExeItem* item = static_cast<RPExeItem*>(data);
   if (VERBOSE > 3) verbose_call(objc, objv);
-  if (objc < 2)
-    return item->mng->cmd_error(Tcl_GetString(objv[0]), "<operation> [<param>*]");
+  if (objc < 2) return item->mng->cmd_error(Tcl_GetString(objv[0]), "<operation> [<param>*]");
   const char* op_name = Tcl_GetString(objv[1]);
   Tcl_Preserve(item);
   int code = tcl_guard(interp, [&] {

@@ -9,8 +9,9 @@
 // waits, a nested step or reset of the same object is refused.
 #pragma once
 
-#include <string>
 #include <tcl.h>
+
+#include <string>
 
 #include "programs/rpexe_virtual.h"
 #include "tcl/tcl_rpexe_var.h"
@@ -28,8 +29,8 @@ class RPExeItem {
   Tcl_Command command = nullptr;
   RPExeMng* mng;
   RPExe* program = nullptr;
-  int in_step = 0;             // a step is running (possibly in a dialog)
-  std::string deleted_name;    // the command's last name, once it is deleted
+  int in_step = 0;           // a step is running (possibly in a dialog)
+  std::string deleted_name;  // the command's last name, once it is deleted
 
   explicit RPExeItem(RPExeMng* mng);
   ~RPExeItem();
@@ -50,7 +51,7 @@ class RPExeItem {
   // Queries of the interface; each sets the result or the object error.
   // op is the operation word, params its parameters.
   int name(const char* op, int nparams);
-  int nb_elts(const char* op, int nparams);      // nb_ins, nb_outs
+  int nb_elts(const char* op, int nparams);                            // nb_ins, nb_outs
   int var_info(const char* op, int nparams, Tcl_Obj* const params[]);  // in_/out_ name, type
   void dump();
   void print_profile();

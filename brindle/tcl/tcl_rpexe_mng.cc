@@ -29,8 +29,8 @@ int RPExeMng::error(const char* text) {
 
 int RPExeMng::cmd_error(const char* prog, const char* fmt, ...) {
   char buffer[1024];
-  int n = snprintf(buffer, sizeof buffer, "RPExeMng: bad use of `%s' command\n=> usage: %s ",
-                   prog, prog);
+  int n = snprintf(buffer, sizeof buffer, "RPExeMng: bad use of `%s' command\n=> usage: %s ", prog,
+                   prog);
   if (n >= 0 && n < (int)sizeof buffer) {
     va_list args;
     va_start(args, fmt);
@@ -55,7 +55,8 @@ const char* RPExeMng::dialog(const char* title, const char* text, int n, ...) {
   va_end(args);
 
   char script[2048];
-  int len = snprintf(script, sizeof script, "tk_dialog .rpexe_dialog \"%s\" {%s} {} 0 ", title, text);
+  int len =
+      snprintf(script, sizeof script, "tk_dialog .rpexe_dialog \"%s\" {%s} {} 0 ", title, text);
   for (int i = 0; i < n && len >= 0 && len < (int)sizeof script; i++)
     len += snprintf(script + len, sizeof script - len, " \"%s\"", labels[i]);
   if (len < 0 || len >= (int)sizeof script) return labels[0];

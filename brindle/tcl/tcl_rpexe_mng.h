@@ -4,8 +4,9 @@
 // error texts and the modal Tk dialog those objects use.
 #pragma once
 
-#include <exception>
 #include <tcl.h>
+
+#include <exception>
 
 class RPExeItem;
 

@@ -11,11 +11,11 @@
 
 class TCV {
  public:
-  void* cloc;          // the program's storage of the value
-  char* tclvar;        // private copy of the variable name
-  Tcl_Obj* name;       // the same name as a Tcl object, kept for the lookups
-  char value[128];     // last text read or written, "none" at first; see value_text
-  Tcl_Obj* last;       // the value last read or written, or null
+  void* cloc;       // the program's storage of the value
+  char* tclvar;     // private copy of the variable name
+  Tcl_Obj* name;    // the same name as a Tcl object, kept for the lookups
+  char value[128];  // last text read or written, "none" at first; see value_text
+  Tcl_Obj* last;    // the value last read or written, or null
 
   TCV(void* loc, const char* var);
   virtual ~TCV();
@@ -34,11 +34,11 @@ class TCV {
 };
 
 // One class per direction and storage type; each overrides update only.
-#define TCV_CLASS(name)                       \
-  class name : public TCV {                   \
-   public:                                    \
-    using TCV::TCV;                           \
-    int update(Tcl_Interp* interp) override;  \
+#define TCV_CLASS(name)                      \
+  class name : public TCV {                  \
+   public:                                   \
+    using TCV::TCV;                          \
+    int update(Tcl_Interp* interp) override; \
   }
 
 // Inputs: 32-bit int for bool (0/1) and int, 64-bit double, 32-bit float.

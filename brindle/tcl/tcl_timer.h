@@ -7,7 +7,7 @@
 
 // One pending timer; the process-wide list holds the newest first.
 struct TimeHandler {
-  char token[50];          // the record's address, "%lx"
+  char token[50];  // the record's address, "%lx"
   Tcl_TimerToken timer;
   Tcl_Interp* interp;
   char* script;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "network/ec.h"
-#include "support/errors.h"
 #include "network/net.h"
+#include "support/errors.h"
 
 static Net net;
 static SymbolTable table;
@@ -22,7 +22,8 @@ static std::string type_name(EcType* t) {
   if (!t) return "?";
   if (!t->is_tuple) return net.symbol(t->name);
   std::string s = "(";
-  for (IntList* m = t->members; m; m = m->next) s += std::string(m == t->members ? "" : ", ") + net.symbol(m->value);
+  for (IntList* m = t->members; m; m = m->next)
+    s += std::string(m == t->members ? "" : ", ") + net.symbol(m->value);
   return s + ")";
 }
 
@@ -59,8 +60,10 @@ static void dump_defs(IntList* l) {
   for (; l; l = l->next) {
     IdentInfo* info = net.get_ident_info(l->value);
     printf("  %s = ", net.symbol(l->value));
-    if (info && info->definition) dump(info->definition, 0);
-    else printf("(none)");
+    if (info && info->definition)
+      dump(info->definition, 0);
+    else
+      printf("(none)");
     printf("\n");
   }
 }
@@ -77,10 +80,14 @@ int main(int argc, char** argv) {
   bool lex = false, syms = false, count = false;
   int i = 1;
   for (; i < argc - 1; i++) {
-    if (!strcmp(argv[i], "-lex")) lex = true;
-    else if (!strcmp(argv[i], "-types")) with_types = true;
-    else if (!strcmp(argv[i], "-symbols")) syms = true;
-    else if (!strcmp(argv[i], "-count")) count = true;
+    if (!strcmp(argv[i], "-lex"))
+      lex = true;
+    else if (!strcmp(argv[i], "-types"))
+      with_types = true;
+    else if (!strcmp(argv[i], "-symbols"))
+      syms = true;
+    else if (!strcmp(argv[i], "-count"))
+      count = true;
   }
   if (i != argc - 1) {
     fprintf(stderr, "usage: ecread [-lex] [-types] [-symbols] [-count] file\n");

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "network/ec.h"
-#include "support/errors.h"
 #include "network/net_interface.h"
+#include "support/errors.h"
 #include "support/pty.h"
 
 namespace {
@@ -41,7 +41,8 @@ const OptionRow option_table[] = {
 
 int usage() {
   std::fprintf(stderr, "usage: netdump [options] file.ec\n");
-  for (const OptionRow& row : option_table) std::fprintf(stderr, "  %-11s %s\n", row.name, row.help);
+  for (const OptionRow& row : option_table)
+    std::fprintf(stderr, "  %-11s %s\n", row.name, row.help);
   return 2;
 }
 
@@ -68,8 +69,7 @@ void print_interface(NetInterface& ni) {
     print_entry(ni, s, "input", i + 1, ni.input_syms[i], ni.input_exps[i]);
   for (int i = 0; i < ni.nb_outputs; i++)
     print_entry(ni, s, "output", i + 1, ni.output_syms[i], ni.output_exps[i]);
-  for (int i = 0; i < ni.nb_asserts; i++)
-    print_entry(ni, s, "assert", i + 1, 0, ni.assert_exps[i]);
+  for (int i = 0; i < ni.nb_asserts; i++) print_entry(ni, s, "assert", i + 1, 0, ni.assert_exps[i]);
   for (int i = 0; i < ni.nb_locals; i++)
     print_entry(ni, s, "local", i + 1, ni.local_syms[i], ni.local_exps[i]);
 }

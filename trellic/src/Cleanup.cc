@@ -28,10 +28,10 @@ bool cleanall = false;
 // Calls visit(name) for each IDENT_n under `e`, skipping nodes already in
 // `seen` (expressions may be shared) and adding the others to it.
 template <typename Visit>
-void each_ident(const val_exp *e, std::unordered_set<const val_exp *> &seen, Visit visit) {
-  std::vector<const val_exp *> todo{e};
+void each_ident(const val_exp* e, std::unordered_set<const val_exp*>& seen, Visit visit) {
+  std::vector<const val_exp*> todo{e};
   while (!todo.empty()) {
-    const val_exp *x = todo.back();
+    const val_exp* x = todo.back();
     todo.pop_back();
     if (!seen.insert(x).second) continue;
     if (x->nat == IDENT_n) visit(x->name);
@@ -41,35 +41,35 @@ void each_ident(const val_exp *e, std::unordered_set<const val_exp *> &seen, Vis
 
 // The usefulness closure of one node.
 struct marker {
-  const node_info &node;
+  const node_info& node;
   def_table defs;
   std::unordered_map<std::string, std::string> clocks;  // variable -> its declared clock
   std::unordered_map<std::string, std::vector<std::size_t>> asserts_of;  // name -> assertions
   std::vector<bool> concerned;  // per assertion: mentions a useful name
   std::unordered_set<std::string> used;
-  std::unordered_set<const val_exp *> seen;
+  std::unordered_set<const val_exp*> seen;
   std::vector<std::string> pending;
 
-  explicit marker(const node_info &n) : node(n), defs(make_def_table(n)) {
-    for (const input &in : n.inputs) note_clock(in.id);
-    for (const typed_clocked_ident &v : n.outputs) note_clock(v);
-    for (const typed_clocked_ident &v : n.locals) note_clock(v);
+  explicit marker(const node_info& n) : node(n), defs(make_def_table(n)) {
+    for (const input& in : n.inputs) note_clock(in.id);
+    for (const typed_clocked_ident& v : n.outputs) note_clock(v);
+    for (const typed_clocked_ident& v : n.locals) note_clock(v);
     concerned.assign(n.asserts.size(), false);
     for (std::size_t i = 0; i < n.asserts.size(); i++) {
-      std::unordered_set<const val_exp *> local_seen;
-      each_ident(n.asserts[i], local_seen, [&](const std::string &x) {
-        std::vector<std::size_t> &list = asserts_of[x];
+      std::unordered_set<const val_exp*> local_seen;
+      each_ident(n.asserts[i], local_seen, [&](const std::string& x) {
+        std::vector<std::size_t>& list = asserts_of[x];
         if (list.empty() || list.back() != i) list.push_back(i);
       });
     }
   }
 
-  void note_clock(const typed_clocked_ident &v) {
+  void note_clock(const typed_clocked_ident& v) {
     if (v.clock) clocks.emplace(v.name, *v.clock);
   }
 
   // Marks `x` useful and everything that follows from it.
-  void mark(const std::string &x) {
+  void mark(const std::string& x) {
     pending.push_back(x);
     while (!pending.empty()) {
       std::string name = std::move(pending.back());
@@ -87,49 +87,49 @@ struct marker {
   }
 
   // Queues every name of `e` not walked yet.
-  void mark_exp(const val_exp *e) {
-    each_ident(e, seen, [&](const std::string &x) {
+  void mark_exp(const val_exp* e) {
+    each_ident(e, seen, [&](const std::string& x) {
       if (!used.count(x)) pending.push_back(x);
     });
   }
 };
 
-bool is_plain(const equation &eq) { return eq.lefts.size() == 1 && eq.lefts[0].kind == LeftId; }
+bool is_plain(const equation& eq) { return eq.lefts.size() == 1 && eq.lefts[0].kind == LeftId; }
 
 }  // namespace
 
 void set_cleanall(bool b) { cleanall = b; }
 
-node_info clean_node(const node_info &node) {
+node_info clean_node(const node_info& node) {
   marker m(node);
-  for (const typed_clocked_ident &v : node.outputs) m.mark(v.name);
-  for (const equation &eq : node.equations)
+  for (const typed_clocked_ident& v : node.outputs) m.mark(v.name);
+  for (const equation& eq : node.equations)
     if (!is_plain(eq))
-      for (const left &l : eq.lefts) m.mark(l.id);
+      for (const left& l : eq.lefts) m.mark(l.id);
 
   node_info out;
   out.name = node.name;
-  for (const input &in : node.inputs)
+  for (const input& in : node.inputs)
     if (!cleanall || m.used.count(in.id.name)) out.inputs.push_back(in);
   out.outputs = node.outputs;
-  for (const typed_clocked_ident &v : node.locals)
+  for (const typed_clocked_ident& v : node.locals)
     if (m.used.count(v.name)) out.locals.push_back(v);
   for (std::size_t i = 0; i < node.asserts.size(); i++)
     if (m.concerned[i]) out.asserts.push_back(node.asserts[i]);
-  for (const equation &eq : node.equations)
+  for (const equation& eq : node.equations)
     if (!is_plain(eq) || m.used.count(eq.lefts[0].id)) out.equations.push_back(eq);
   out.pragmas = node.pragmas;
   return out;
 }
 
-void cleanup_node(const pack &p, const node_info &node) {
+void cleanup_node(const pack& p, const node_info& node) {
   node_info cleaned = clean_node(node);
   XecTyping::env en = XecTyping::get_env(p, &cleaned);
   XecDump::dump_node_def(en, cleaned);
 }
 
-void cleanup_package(const pack &p) {
-  for (const def_item &item : p.items) {
+void cleanup_package(const pack& p) {
+  for (const def_item& item : p.items) {
     if (item.kind != OperItem) continue;
     auto found = p.opers.find(item.name);
     if (found != p.opers.end() && found->second.kind == NodeOper)

@@ -20,14 +20,14 @@ void set_cleanall(bool b);
 // Prints the cleaned copy of every node of `p`, in source order.
 // Needs: a parsed pack. Leaves `p` unchanged. Declaration errors of a
 // node's environment stop the run after the nodes printed before it.
-void cleanup_package(const XecAst::pack &p);
+void cleanup_package(const XecAst::pack& p);
 
 // Cleans one node and prints it in the environment of `p` and the cleaned node.
-void cleanup_node(const XecAst::pack &p, const XecAst::node_info &node);
+void cleanup_node(const XecAst::pack& p, const XecAst::node_info& node);
 
 // The cleaned copy of `node` under the current switch, without printing.
 // Raises Internal_error "make_def_table::treat_equation" on a structured
 // left-hand side.
-XecAst::node_info clean_node(const XecAst::node_info &node);
+XecAst::node_info clean_node(const XecAst::node_info& node);
 
 }  // namespace Cleanup

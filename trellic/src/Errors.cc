@@ -11,7 +11,7 @@ std::string Fatal::fatal_text() const {
   return text;
 }
 
-std::string Failure::quoted(const std::string &s) {
+std::string Failure::quoted(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
@@ -34,34 +34,34 @@ std::string Failure::quoted(const std::string &s) {
   return out + "\"";
 }
 
-std::string lexeme_details(const Lexeme::lexeme &lex) {
+std::string lexeme_details(const Lexeme::lexeme& lex) {
   return "'" + lex.str + "' (line " + std::to_string(lex.line) + ", char " +
          std::to_string(lex.cstart) + " to " + std::to_string(lex.cend) + ")";
 }
 
-std::string compile_error_string(const Lexeme::lexeme &lex, const std::string &msg) {
+std::string compile_error_string(const Lexeme::lexeme& lex, const std::string& msg) {
   return "Error. " + lexeme_details(lex) + ":\n---> " + msg;
 }
 
-static void write_diagnostic(const std::string &text) {
+static void write_diagnostic(const std::string& text) {
   std::fflush(stderr);
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
-void print_compile_error(const Lexeme::lexeme &lex, const std::string &msg) {
+void print_compile_error(const Lexeme::lexeme& lex, const std::string& msg) {
   write_diagnostic(compile_error_string(lex, msg) + "\n");
 }
 
-void print_global_error(const std::string &msg) { write_diagnostic("Error. " + msg + "\n"); }
+void print_global_error(const std::string& msg) { write_diagnostic("Error. " + msg + "\n"); }
 
-void print_internal_error(const std::string &func, const std::string &msg) {
+void print_internal_error(const std::string& func, const std::string& msg) {
   write_diagnostic("Sorry, Internal Error. function " + func + ":\n---> " + msg + "\n");
 }
 
-void print_sys_error(const std::string &msg) { write_diagnostic(msg + "\n"); }
+void print_sys_error(const std::string& msg) { write_diagnostic(msg + "\n"); }
 
-void print_fatal(const Fatal &failure) { write_diagnostic(failure.fatal_text() + "\n"); }
+void print_fatal(const Fatal& failure) { write_diagnostic(failure.fatal_text() + "\n"); }
 
 }  // namespace Errors

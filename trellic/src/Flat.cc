@@ -45,7 +45,7 @@ struct flattener {
   // Defines a new local as `e` (whose operands are names or constants) and
   // returns the name's expression. The type is computed before the clock, so
   // a typing failure is reported first.
-  val_exp *new_equation_for(val_exp *e) {
+  val_exp* new_equation_for(val_exp* e) {
     XecTyping::type_list t = XecTyping::exp_type(en, e);
     XecTyping::clock c = XecTyping::exp_clock(en, e);
     if (t.size() != 1) throw Errors::Global_error("tuples not yet implemented");
@@ -61,8 +61,8 @@ struct flattener {
   }
 
   // A new node of e's kind and payload over the given operands.
-  static val_exp *rebuild(const val_exp *e, std::vector<val_exp *> ops) {
-    val_exp *n = make_val_exp(e->nat, std::move(ops));
+  static val_exp* rebuild(const val_exp* e, std::vector<val_exp*> ops) {
+    val_exp* n = make_val_exp(e->nat, std::move(ops));
     n->name = e->name;
     n->fields = e->fields;
     n->ival = e->ival;
@@ -73,26 +73,26 @@ struct flattener {
   // flatten-top: `e` itself when it has no operands, else a new node whose
   // operands are e's, each flattened and, if it still has operands, moved
   // into a new equation.
-  val_exp *flatten_top(val_exp *e) {
+  val_exp* flatten_top(val_exp* e) {
     if (e->ops.empty()) return e;
     struct frame {
-      const val_exp *src;
+      const val_exp* src;
       std::size_t next;
-      std::vector<val_exp *> done;
+      std::vector<val_exp*> done;
     };
     std::vector<frame> stack;
     stack.push_back({e, 0, {}});
     for (;;) {
-      frame &f = stack.back();
+      frame& f = stack.back();
       if (f.next < f.src->ops.size()) {
-        val_exp *a = f.src->ops[f.next++];
+        val_exp* a = f.src->ops[f.next++];
         if (a->ops.empty())
           f.done.push_back(a);
         else
           stack.push_back({a, 0, {}});
         continue;
       }
-      val_exp *made = rebuild(f.src, std::move(f.done));
+      val_exp* made = rebuild(f.src, std::move(f.done));
       stack.pop_back();
       if (stack.empty()) return made;
       stack.back().done.push_back(new_equation_for(made));
@@ -104,14 +104,14 @@ struct flattener {
 
 // Upper bound of the variables a flattening creates: the operator nodes
 // standing as operands, counted over every right-hand side.
-static std::size_t moved_operands(const node_info &node) {
+static std::size_t moved_operands(const node_info& node) {
   std::size_t count = 0;
-  std::vector<const val_exp *> todo;
-  for (const equation &eq : node.equations) todo.push_back(eq.rhs);
+  std::vector<const val_exp*> todo;
+  for (const equation& eq : node.equations) todo.push_back(eq.rhs);
   while (!todo.empty()) {
-    const val_exp *e = todo.back();
+    const val_exp* e = todo.back();
     todo.pop_back();
-    for (const val_exp *a : e->ops)
+    for (const val_exp* a : e->ops)
       if (!a->ops.empty()) {
         count++;
         todo.push_back(a);
@@ -120,7 +120,7 @@ static std::size_t moved_operands(const node_info &node) {
   return count;
 }
 
-node_info flat_this_node(const pack &p, const node_info &node) {
+node_info flat_this_node(const pack& p, const node_info& node) {
   flattener fl(XecTyping::get_env(p, &node));
   std::size_t moved = moved_operands(node);
   fl.en.flow_types.reserve(fl.en.flow_types.size() + moved);
@@ -129,8 +129,8 @@ node_info flat_this_node(const pack &p, const node_info &node) {
   fl.locals.reserve(node.locals.size() + moved);
   fl.locals.assign(node.locals.begin(), node.locals.end());
   fl.new_equations.reserve(moved + node.equations.size());
-  for (const equation &eq : node.equations) {
-    val_exp *rhs = fl.flatten_top(eq.rhs);
+  for (const equation& eq : node.equations) {
+    val_exp* rhs = fl.flatten_top(eq.rhs);
     fl.new_equations.push_back({eq.lefts, rhs});
   }
   node_info out;
@@ -144,7 +144,7 @@ node_info flat_this_node(const pack &p, const node_info &node) {
   return out;
 }
 
-void flat_node_in_package(const std::string &name, const pack &p) {
+void flat_node_in_package(const std::string& name, const pack& p) {
   auto found = p.opers.find(name);
   if (found == p.opers.end()) throw Errors::Global_error("undeclared node " + name);
   if (found->second.kind != NodeOper) throw Errors::Global_error(name + " sould be a node name");
@@ -157,7 +157,7 @@ void flat_node_in_package(const std::string &name, const pack &p) {
   out.types = p.types;
   out.items = p.items;
   out.opers.reserve(p.opers.size());
-  for (const auto &[key, oper] : p.opers)
+  for (const auto& [key, oper] : p.opers)
     if (key != name) out.opers.emplace(key, oper);
   out.opers.emplace(name, std::move(flat));
   XecDump::dump_pack(out);

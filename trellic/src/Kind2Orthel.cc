@@ -22,9 +22,9 @@ using namespace XecAst;
 namespace {
 
 // "PROPERTY " then the property text up to the first ";".
-const char *const property_pattern = "PROPERTY \\([^;]*\\);";
+const char* const property_pattern = "PROPERTY \\([^;]*\\);";
 
-const regex_t &property_regex() {
+const regex_t& property_regex() {
   static regex_t re;
   static bool compiled = false;
   if (!compiled) {
@@ -39,7 +39,7 @@ const regex_t &property_regex() {
 // character, or false. A match there ends at the first ";", so the matcher
 // only sees the text up to it: searching a long text with no match takes
 // it time quadratic in the length ("PROPERTY PROPERTY ..." without ";").
-bool property_text(const std::string &pragma, std::string &text) {
+bool property_text(const std::string& pragma, std::string& text) {
   static const char prefix[] = "PROPERTY ";
   if (pragma.compare(0, sizeof prefix - 1, prefix) != 0) return false;
   std::size_t semicolon = pragma.find(';', sizeof prefix - 1);
@@ -56,7 +56,7 @@ bool property_text(const std::string &pragma, std::string &text) {
 
 // The verification node: `n` under the name `id`, with the output id_ok
 // defined first as `conj`. Expressions are shared with `n`.
-node_info verification_node(const node_info &n, const std::string &id, val_exp *conj) {
+node_info verification_node(const node_info& n, const std::string& id, val_exp* conj) {
   const std::string ok = id + "_ok";
   node_info v;
   v.name = id;
@@ -74,8 +74,8 @@ node_info verification_node(const node_info &n, const std::string &id, val_exp *
 
 // The first node, in source order, with at least one property, and its
 // properties; null when there is none.
-const node_info *first_node_with_properties(const pack &p, std::vector<val_exp *> &props) {
-  for (const def_item &item : p.items) {
+const node_info* first_node_with_properties(const pack& p, std::vector<val_exp*>& props) {
+  for (const def_item& item : p.items) {
     if (item.kind != OperItem) continue;
     auto found = p.opers.find(item.name);
     if (found == p.opers.end() || found->second.kind != NodeOper) continue;
@@ -87,9 +87,9 @@ const node_info *first_node_with_properties(const pack &p, std::vector<val_exp *
 
 }  // namespace
 
-std::vector<val_exp *> filter_property_pragmas(const std::vector<std::string> &pragmas) {
+std::vector<val_exp*> filter_property_pragmas(const std::vector<std::string>& pragmas) {
   std::vector<std::string> texts;
-  for (const std::string &pragma : pragmas) {
+  for (const std::string& pragma : pragmas) {
     std::string g;
     if (!property_text(pragma, g)) continue;
     Verbose::exe(2, [&] {
@@ -99,23 +99,24 @@ std::vector<val_exp *> filter_property_pragmas(const std::vector<std::string> &p
     });
     texts.push_back(std::move(g));
   }
-  std::vector<val_exp *> props(texts.size());
+  std::vector<val_exp*> props(texts.size());
   for (std::size_t i = texts.size(); i-- > 0;) props[i] = Xec::exp_of_string(texts[i]);
   return props;
 }
 
-val_exp *make_and(const std::vector<val_exp *> &ps) {
+val_exp* make_and(const std::vector<val_exp*>& ps) {
   if (ps.empty()) throw Errors::Internal_error("Kind2Orthel.make_and", "no property");
-  val_exp *conj = ps.back();
-  for (std::size_t i = ps.size() - 1; i-- > 0;) conj = make_val_exp(AND_n, std::vector<val_exp *>{ps[i], conj});
+  val_exp* conj = ps.back();
+  for (std::size_t i = ps.size() - 1; i-- > 0;)
+    conj = make_val_exp(AND_n, std::vector<val_exp*>{ps[i], conj});
   return conj;
 }
 
-void doit(pack &p, const std::string &id) {
-  std::vector<val_exp *> props;
-  const node_info *n = first_node_with_properties(p, props);
+void doit(pack& p, const std::string& id) {
+  std::vector<val_exp*> props;
+  const node_info* n = first_node_with_properties(p, props);
   if (!n) throw Errors::Global_error("#NO MAIN PRAGMA");
-  val_exp *conj = make_and(props);
+  val_exp* conj = make_and(props);
   // The text is typed in the empty environment: with a replacement option it
   // fails on any flow, so it is only built when it will be written.
   if (Verbose::level() >= 1)

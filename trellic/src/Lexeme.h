@@ -20,23 +20,22 @@ struct lexeme {
   // The parser makes and drops one lexeme per identifier or literal token;
   // freed lexemes are kept on a per-thread list and reused, which spares the
   // general allocator a call per token.
-  static void *operator new(std::size_t size);
-  static void operator delete(void *memory, std::size_t size) noexcept;
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory, std::size_t size) noexcept;
 };
 
 // ("dummy", 0, 0, 0): the lexeme of anything that has no known place.
-const lexeme &dummy();
+const lexeme& dummy();
 
 // Builds the lexeme of the token spanning input offsets [start, end), whose
 // text is `text`, dropping its first `drop` characters; it becomes last_made.
-const lexeme &make(const char *text, std::size_t length, int64_t start, int64_t end,
-                   int drop = 0);
+const lexeme& make(const char* text, std::size_t length, int64_t start, int64_t end, int drop = 0);
 
 // Records that a line end was consumed; `end` is the offset just past it.
 void new_line(int64_t end);
 
 // The most recently made lexeme (the dummy one before any token).
-const lexeme &last_made();
+const lexeme& last_made();
 
 // Current line number (from 1).
 int current_line();

@@ -21,16 +21,16 @@ struct settings {
 settings current;
 
 // What an option does when met; `word` is its argument (empty for flags).
-using handler = void (*)(const std::string &word);
+using handler = void (*)(const std::string& word);
 
 struct option {
-  const char *name;
+  const char* name;
   bool takes_word;
-  const char *help;
+  const char* help;
   handler act;
 };
 
-bool is_identifier(const std::string &s) {
+bool is_identifier(const std::string& s) {
   auto letter = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (s.empty() || !letter(s[0])) return false;
   for (char c : s)
@@ -38,10 +38,10 @@ bool is_identifier(const std::string &s) {
   return true;
 }
 
-void version_exit(const std::string &) { throw Early_exit{0, version, ""}; }
-void help_exit(const std::string &) { throw Early_exit{0, help_text(), ""}; }
+void version_exit(const std::string&) { throw Early_exit{0, version, ""}; }
+void help_exit(const std::string&) { throw Early_exit{0, help_text(), ""}; }
 
-void set_k2l(const std::string &word) {
+void set_k2l(const std::string& word) {
   if (!is_identifier(word))
     throw Early_exit{1, "", "Error: unexpected param after -k2l option: " + word + "\n"};
   current.kind2orthel = word;
@@ -50,23 +50,29 @@ void set_k2l(const std::string &word) {
 // ORDER: the help lists the options in this order.
 const option options[] = {
     {"-version", false, "  print the current version then exit", version_exit},
-    {"-v", false, "  set verbose mode", [](const std::string &) { Verbose::set_level(1); }},
-    {"-vv", false, "  set verbose mode", [](const std::string &) { Verbose::set_level(2); }},
-    {"-tlex", false, "  test lexical analysis", [](const std::string &) { current.test_lex = true; }},
+    {"-v", false, "  set verbose mode", [](const std::string&) { Verbose::set_level(1); }},
+    {"-vv", false, "  set verbose mode", [](const std::string&) { Verbose::set_level(2); }},
+    {"-tlex", false, "  test lexical analysis",
+     [](const std::string&) { current.test_lex = true; }},
     {"-tparse", false, "  test syntactic analysis",
-     [](const std::string &) { current.test_parse = true; }},
-    {"-simp", false, "  static simplification", [](const std::string &) { current.simplify = true; }},
+     [](const std::string&) { current.test_parse = true; }},
+    {"-simp", false, "  static simplification",
+     [](const std::string&) { current.simplify = true; }},
     {"-flat", true, "  <node> introduce an equation for each operator in node",
-     [](const std::string &w) { current.flat = true; current.flat_node = w; }},
+     [](const std::string& w) {
+       current.flat = true;
+       current.flat_node = w;
+     }},
     {"-usrint", false, "  replace int operations by function calls (usrIntPlus etc)",
-     [](const std::string &) { current.usr_int = true; }},
+     [](const std::string&) { current.usr_int = true; }},
     {"-usrreal", false, "  replace real operations by function calls (usrRealPlus etc)",
-     [](const std::string &) { current.usr_real = true; }},
+     [](const std::string&) { current.usr_real = true; }},
     {"-usrbool", false, "  replace bool operations by function calls (usrBoolOr etc)",
-     [](const std::string &) { current.usr_bool = true; }},
-    {"-clean", false, "   erase useless variables", [](const std::string &) { current.cleanup = true; }},
+     [](const std::string&) { current.usr_bool = true; }},
+    {"-clean", false, "   erase useless variables",
+     [](const std::string&) { current.cleanup = true; }},
     {"-cleanall", false, "   erase useless variables (including inputs)",
-     [](const std::string &) { current.cleanall = true; }},
+     [](const std::string&) { current.cleanall = true; }},
     {"-k2l", true,
      "<id>   generate a orthel node <id> for the first node with kind2 pragmas MAIN/PROPERTY",
      set_k2l},
@@ -74,8 +80,8 @@ const option options[] = {
     {"--help", false, " Display this list of options", help_exit},
 };
 
-const option *find_option(const char *name) {
-  for (const option &o : options)
+const option* find_option(const char* name) {
+  for (const option& o : options)
     if (std::strcmp(o.name, name) == 0) return &o;
   return nullptr;
 }
@@ -89,14 +95,14 @@ std::string usage_message() {
 
 std::string help_text() {
   std::string text = usage_message() + "\n";
-  for (const option &o : options) text += std::string("  ") + o.name + " " + o.help + "\n";
+  for (const option& o : options) text += std::string("  ") + o.name + " " + o.help + "\n";
   return text;
 }
 
-void parse(int argc, const char *const *argv) {
+void parse(int argc, const char* const* argv) {
   const std::string program = argc > 0 ? argv[0] : tool_name;
   for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
+    const char* arg = argv[i];
     if (arg[0] != '-') {
       if (current.have_infile)
         throw Early_exit{1, "", "unexpected argument \"" + std::string(arg) + "\"\n" + help_text()};
@@ -104,13 +110,13 @@ void parse(int argc, const char *const *argv) {
       current.have_infile = true;
       continue;
     }
-    const option *o = find_option(arg);
-    if (!o)
-      throw Early_exit{2, "", program + ": unknown option '" + arg + "'.\n" + help_text()};
+    const option* o = find_option(arg);
+    if (!o) throw Early_exit{2, "", program + ": unknown option '" + arg + "'.\n" + help_text()};
     std::string word;
     if (o->takes_word) {
       if (i + 1 >= argc)
-        throw Early_exit{2, "", program + ": option '" + arg + "' needs an argument.\n" + help_text()};
+        throw Early_exit{2, "",
+                         program + ": option '" + arg + "' needs an argument.\n" + help_text()};
       word = argv[++i];
     }
     o->act(word);
@@ -121,14 +127,14 @@ bool test_lex() { return current.test_lex; }
 bool test_parse() { return current.test_parse; }
 bool simplify() { return current.simplify; }
 bool flat() { return current.flat; }
-const std::string &flat_node() { return current.flat_node; }
+const std::string& flat_node() { return current.flat_node; }
 bool cleanup() { return current.cleanup; }
 bool cleanall() { return current.cleanall; }
-const std::optional<std::string> &kind2orthel() { return current.kind2orthel; }
+const std::optional<std::string>& kind2orthel() { return current.kind2orthel; }
 bool usr_int() { return current.usr_int; }
 bool usr_real() { return current.usr_real; }
 bool usr_bool() { return current.usr_bool; }
-const std::string &infile() { return current.infile; }
+const std::string& infile() { return current.infile; }
 
 void reset() {
   current = settings{};

@@ -8,8 +8,8 @@
 
 namespace MainArg {
 
-inline constexpr const char *tool_name = "trellic";
-inline constexpr const char *version = "1.0";
+inline constexpr const char* tool_name = "trellic";
+inline constexpr const char* version = "1.0";
 
 // Raised by parse when the run must stop at once (help, version, bad
 // argument): the entry writes `out` and `err` and exits with `status`.
@@ -20,7 +20,7 @@ struct Early_exit {
 };
 
 // Scans argv[1..]; raises Early_exit as described above.
-void parse(int argc, const char *const *argv);
+void parse(int argc, const char* const* argv);
 
 // "trellic 1.0\nusage: trellic [options] <file> | trellic -help"
 std::string usage_message();
@@ -31,14 +31,14 @@ bool test_lex();
 bool test_parse();
 bool simplify();
 bool flat();
-const std::string &flat_node();
+const std::string& flat_node();
 bool cleanup();
 bool cleanall();
-const std::optional<std::string> &kind2orthel();
+const std::optional<std::string>& kind2orthel();
 bool usr_int();
 bool usr_real();
 bool usr_bool();
-const std::string &infile();
+const std::string& infile();
 
 // Back to the defaults (for tests).
 void reset();

@@ -24,7 +24,7 @@ namespace {
 class flat_table {
  public:
   // The value stored under `key`, or null. Valid until the next insert.
-  uint32_t *find(uint64_t key) {
+  uint32_t* find(uint64_t key) {
     for (size_t i = home(key);; i = (i + 1) & mask()) {
       if (slots_[i].key == key) return &slots_[i].value;
       if (slots_[i].key == 0) return nullptr;
@@ -55,16 +55,16 @@ class flat_table {
   void grow() {
     std::vector<slot> old(2 * slots_.size());
     old.swap(slots_);
-    for (const slot &s : old)
+    for (const slot& s : old)
       if (s.key) place(s.key, s.value);
   }
 };
 
-uint64_t key_of(const val_exp *e) { return reinterpret_cast<uintptr_t>(e); }
+uint64_t key_of(const val_exp* e) { return reinterpret_cast<uintptr_t>(e); }
 
 struct numbering {
   flat_table id_of;                      // node address -> number
-  std::vector<const val_exp *> rep;      // a node of each number
+  std::vector<const val_exp*> rep;       // a node of each number
   std::vector<uint32_t> next_same_hash;  // chain of numbers per shape hash
   flat_table by_shape;                   // shape hash (nonzero) -> last number
 };
@@ -72,20 +72,20 @@ struct numbering {
 const uint32_t no_number = UINT32_MAX;
 
 // Kept until the process ends: freeing millions of entries at exit is waste.
-numbering &ids() {
-  static numbering *table = new numbering();
+numbering& ids() {
+  static numbering* table = new numbering();
   return *table;
 }
 
 // The number of a node known to be numbered.
-uint32_t known_id(const val_exp *e) { return *ids().id_of.find(key_of(e)); }
+uint32_t known_id(const val_exp* e) { return *ids().id_of.find(key_of(e)); }
 
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   return h * 0xff51afd7ed558ccdULL;
 }
 
-uint64_t hash_text(const std::string &s) { return std::hash<std::string>()(s); }
+uint64_t hash_text(const std::string& s) { return std::hash<std::string>()(s); }
 
 uint64_t real_bits(double x) {
   if (x == 0.0) x = 0.0;  // -0.0 equals 0.0
@@ -95,21 +95,21 @@ uint64_t real_bits(double x) {
 }
 
 bool has_name(exp_nature nat) {
-  return nat == ICONST_n || nat == RCONST_n || nat == IDENT_n || nat == CALL_n ||
-         nat == FIELD_n || nat == STRUCT_n;
+  return nat == ICONST_n || nat == RCONST_n || nat == IDENT_n || nat == CALL_n || nat == FIELD_n ||
+         nat == STRUCT_n;
 }
 
-uint64_t payload_hash(const val_exp *e) {
+uint64_t payload_hash(const val_exp* e) {
   uint64_t h = 0;
   if (has_name(e->nat)) h = mix(h, hash_text(e->name));
-  for (const ident &f : e->fields) h = mix(h, hash_text(f));
+  for (const ident& f : e->fields) h = mix(h, hash_text(f));
   if (e->nat == IVAL_n || e->nat == PROJ_n) h = mix(h, static_cast<uint64_t>(e->ival));
   if (e->nat == RVAL_n) h = mix(h, real_bits(e->rval));
   return h;
 }
 
 // Payload equality; reals by floating-point equality (a NaN equals nothing).
-bool same_payload(const val_exp *a, const val_exp *b) {
+bool same_payload(const val_exp* a, const val_exp* b) {
   if (has_name(a->nat) && a->name != b->name) return false;
   if (a->nat == STRUCT_n && a->fields != b->fields) return false;
   if ((a->nat == IVAL_n || a->nat == PROJ_n) && a->ival != b->ival) return false;
@@ -118,14 +118,14 @@ bool same_payload(const val_exp *a, const val_exp *b) {
 }
 
 // Operands must be numbered already.
-uint64_t shape_hash(const val_exp *e) {
+uint64_t shape_hash(const val_exp* e) {
   uint64_t h = mix(e->nat, payload_hash(e));
-  for (const val_exp *op : e->ops) h = mix(h, known_id(op));
+  for (const val_exp* op : e->ops) h = mix(h, known_id(op));
   h = mix(h, e->ops.size());
   return h ? h : 1;
 }
 
-bool same_shape(const val_exp *a, const val_exp *b) {
+bool same_shape(const val_exp* a, const val_exp* b) {
   if (a->nat != b->nat || a->ops.size() != b->ops.size() || !same_payload(a, b)) return false;
   for (size_t k = 0; k < a->ops.size(); ++k)
     if (known_id(a->ops[k]) != known_id(b->ops[k])) return false;
@@ -134,10 +134,10 @@ bool same_shape(const val_exp *a, const val_exp *b) {
 
 // Number of a node whose operands are numbered: an existing one of the same
 // shape, else a new one.
-uint32_t number_node(const val_exp *e) {
-  numbering &t = ids();
+uint32_t number_node(const val_exp* e) {
+  numbering& t = ids();
   uint64_t h = shape_hash(e);
-  uint32_t *head = t.by_shape.find(h);
+  uint32_t* head = t.by_shape.find(h);
   uint32_t first = head ? *head : no_number;
   for (uint32_t id = first; id != no_number; id = t.next_same_hash[id])
     if (same_shape(e, t.rep[id])) return id;
@@ -154,16 +154,16 @@ uint32_t number_node(const val_exp *e) {
 }  // namespace
 
 // Post-order walk with an explicit stack, skipping numbered nodes.
-uint32_t exp_id(const val_exp *root) {
-  numbering &t = ids();
-  if (const uint32_t *known = t.id_of.find(key_of(root))) return *known;
-  std::vector<std::pair<const val_exp *, size_t>> stack{{root, 0}};
+uint32_t exp_id(const val_exp* root) {
+  numbering& t = ids();
+  if (const uint32_t* known = t.id_of.find(key_of(root))) return *known;
+  std::vector<std::pair<const val_exp*, size_t>> stack{{root, 0}};
   while (!stack.empty()) {
-    const val_exp *e = stack.back().first;
+    const val_exp* e = stack.back().first;
     size_t next = stack.back().second;
     if (next < e->ops.size()) {
       stack.back().second = next + 1;
-      const val_exp *op = e->ops[next];
+      const val_exp* op = e->ops[next];
       if (!t.id_of.find(key_of(op))) stack.push_back({op, 0});
       continue;
     }
@@ -173,7 +173,7 @@ uint32_t exp_id(const val_exp *root) {
   return known_id(root);
 }
 
-bool same_exp(const val_exp *a, const val_exp *b) { return a == b || exp_id(a) == exp_id(b); }
+bool same_exp(const val_exp* a, const val_exp* b) { return a == b || exp_id(a) == exp_id(b); }
 
 void forget_ids() { ids() = numbering(); }
 
@@ -181,22 +181,22 @@ void forget_ids() { ids() = numbering(); }
 
 namespace {
 
-val_exp *shared(exp_nature nat) {
-  val_exp *e = new val_exp();  // lives as long as the process, outside the pool
+val_exp* shared(exp_nature nat) {
+  val_exp* e = new val_exp();  // lives as long as the process, outside the pool
   e->nat = nat;
   return e;
 }
 
-bool is(const val_exp *e, exp_nature nat) { return e->nat == nat; }
-bool is_ival(const val_exp *e, int64_t n) { return e->nat == IVAL_n && e->ival == n; }
-bool is_rzero(const val_exp *e) { return e->nat == RVAL_n && e->rval == 0.0; }
-bool is_rone(const val_exp *e) { return e->nat == RVAL_n && e->rval == 1.0; }
-bool both(const exp_list &o, exp_nature nat) { return o[0]->nat == nat && o[1]->nat == nat; }
+bool is(const val_exp* e, exp_nature nat) { return e->nat == nat; }
+bool is_ival(const val_exp* e, int64_t n) { return e->nat == IVAL_n && e->ival == n; }
+bool is_rzero(const val_exp* e) { return e->nat == RVAL_n && e->rval == 0.0; }
+bool is_rone(const val_exp* e) { return e->nat == RVAL_n && e->rval == 1.0; }
+bool both(const exp_list& o, exp_nature nat) { return o[0]->nat == nat && o[1]->nat == nat; }
 
-val_exp *node(exp_nature nat, exp_list ops) { return make_val_exp(nat, std::move(ops)); }
-val_exp *truth(bool b) { return b ? true_exp() : false_exp(); }
-val_exp *not_of(val_exp *x) { return apply_not({x}); }
-val_exp *uminus_of(val_exp *x) { return apply_uminus({x}); }
+val_exp* node(exp_nature nat, exp_list ops) { return make_val_exp(nat, std::move(ops)); }
+val_exp* truth(bool b) { return b ? true_exp() : false_exp(); }
+val_exp* not_of(val_exp* x) { return apply_not({x}); }
+val_exp* uminus_of(val_exp* x) { return apply_uminus({x}); }
 
 // Integer arithmetic modulo 2^64: exact without overflow, wraps otherwise,
 // and INT64_MIN / -1 never traps.
@@ -218,24 +218,24 @@ int64_t rem(int64_t m, int64_t n) {
 
 }  // namespace
 
-val_exp *true_exp() {
-  static val_exp *e = shared(TRUE_n);
+val_exp* true_exp() {
+  static val_exp* e = shared(TRUE_n);
   return e;
 }
 
-val_exp *false_exp() {
-  static val_exp *e = shared(FALSE_n);
+val_exp* false_exp() {
+  static val_exp* e = shared(FALSE_n);
   return e;
 }
 
-val_exp *ival_exp(int64_t n) {
-  val_exp *e = make_val_exp(IVAL_n);
+val_exp* ival_exp(int64_t n) {
+  val_exp* e = make_val_exp(IVAL_n);
   e->ival = n;
   return e;
 }
 
-val_exp *rval_exp(double x) {
-  val_exp *e = make_val_exp(RVAL_n);
+val_exp* rval_exp(double x) {
+  val_exp* e = make_val_exp(RVAL_n);
   e->rval = x;
   return e;
 }
@@ -244,16 +244,16 @@ val_exp *rval_exp(double x) {
 // Each takes the simplified operands, of the length its kind expects; the
 // cases are tried in order and the first that matches decides.
 
-val_exp *apply_not(const exp_list &o) {
-  val_exp *x = o[0];
+val_exp* apply_not(const exp_list& o) {
+  val_exp* x = o[0];
   if (is(x, TRUE_n)) return false_exp();
   if (is(x, FALSE_n)) return true_exp();
   if (is(x, NOT_n) && x->ops.size() == 1) return x->ops[0];
   return node(NOT_n, o);
 }
 
-val_exp *apply_uminus(const exp_list &o) {
-  val_exp *x = o[0];
+val_exp* apply_uminus(const exp_list& o) {
+  val_exp* x = o[0];
   if (is(x, UMINUS_n) && x->ops.size() == 1) return x->ops[0];
   if (is(x, ICONST_n)) return ival_exp(neg(int_of_ecint(x->name)));
   if (is(x, RCONST_n)) return rval_exp(-float_of_ecreal(x->name));
@@ -264,10 +264,10 @@ val_exp *apply_uminus(const exp_list &o) {
 
 namespace {
 
-val_exp *rule_true(const exp_list &) { return true_exp(); }
-val_exp *rule_false(const exp_list &) { return false_exp(); }
+val_exp* rule_true(const exp_list&) { return true_exp(); }
+val_exp* rule_false(const exp_list&) { return false_exp(); }
 
-val_exp *rule_and(const exp_list &o) {
+val_exp* rule_and(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return b;
   if (is(b, FALSE_n)) return b;
@@ -277,7 +277,7 @@ val_exp *rule_and(const exp_list &o) {
   return node(AND_n, o);
 }
 
-val_exp *rule_or(const exp_list &o) {
+val_exp* rule_or(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return a;
   if (is(b, FALSE_n)) return a;
@@ -287,7 +287,7 @@ val_exp *rule_or(const exp_list &o) {
   return node(OR_n, o);
 }
 
-val_exp *rule_impl(const exp_list &o) {
+val_exp* rule_impl(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return b;
   if (is(b, FALSE_n)) return not_of(a);
@@ -297,7 +297,7 @@ val_exp *rule_impl(const exp_list &o) {
   return node(IMPL_n, o);
 }
 
-val_exp *rule_xor(const exp_list &o) {
+val_exp* rule_xor(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return not_of(b);
   if (is(b, TRUE_n)) return not_of(a);
@@ -308,7 +308,7 @@ val_exp *rule_xor(const exp_list &o) {
 }
 
 // The new OR_n and AND_n nodes are not simplified further.
-val_exp *rule_if(const exp_list &o) {
+val_exp* rule_if(const exp_list& o) {
   val_exp *c = o[0], *a = o[1], *b = o[2];
   if (is(c, TRUE_n)) return a;
   if (is(c, FALSE_n)) return b;
@@ -320,7 +320,7 @@ val_exp *rule_if(const exp_list &o) {
   return node(IF_n, o);
 }
 
-val_exp *rule_equal(const exp_list &o) {
+val_exp* rule_equal(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return b;
   if (both(o, IVAL_n)) return truth(a->ival == b->ival);
@@ -332,7 +332,7 @@ val_exp *rule_equal(const exp_list &o) {
   return node(EQUAL_n, o);
 }
 
-val_exp *rule_neq(const exp_list &o) {
+val_exp* rule_neq(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return not_of(b);
   if (both(o, RVAL_n)) return truth(a->rval != b->rval);
@@ -356,7 +356,7 @@ bool ordered(exp_nature nat, T x, T y) {
   }
 }
 
-val_exp *compare(exp_nature nat, const exp_list &o) {
+val_exp* compare(exp_nature nat, const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (both(o, RVAL_n)) return truth(ordered(nat, a->rval, b->rval));
   if (both(o, IVAL_n)) return truth(ordered(nat, a->ival, b->ival));
@@ -364,12 +364,12 @@ val_exp *compare(exp_nature nat, const exp_list &o) {
   return node(nat, o);
 }
 
-val_exp *rule_gte(const exp_list &o) { return compare(GTE_n, o); }
-val_exp *rule_gt(const exp_list &o) { return compare(GT_n, o); }
-val_exp *rule_lte(const exp_list &o) { return compare(LTE_n, o); }
-val_exp *rule_lt(const exp_list &o) { return compare(LT_n, o); }
+val_exp* rule_gte(const exp_list& o) { return compare(GTE_n, o); }
+val_exp* rule_gt(const exp_list& o) { return compare(GT_n, o); }
+val_exp* rule_lte(const exp_list& o) { return compare(LTE_n, o); }
+val_exp* rule_lt(const exp_list& o) { return compare(LT_n, o); }
 
-val_exp *rule_div(const exp_list &o) {
+val_exp* rule_div(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (both(o, IVAL_n)) return ival_exp(quot(a->ival, b->ival));
   if (is_ival(b, 0)) throw Division_by_zero();
@@ -378,7 +378,7 @@ val_exp *rule_div(const exp_list &o) {
   return node(DIV_n, o);
 }
 
-val_exp *rule_mod(const exp_list &o) {
+val_exp* rule_mod(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (both(o, IVAL_n)) return ival_exp(rem(a->ival, b->ival));
   if (is_ival(b, 1)) return ival_exp(0);
@@ -388,7 +388,7 @@ val_exp *rule_mod(const exp_list &o) {
 }
 
 // Two reals are never added.
-val_exp *rule_plus(const exp_list &o) {
+val_exp* rule_plus(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (both(o, IVAL_n)) return ival_exp(add(a->ival, b->ival));
   if (is_ival(b, 0)) return a;
@@ -399,19 +399,20 @@ val_exp *rule_plus(const exp_list &o) {
 }
 
 // Subtracting a negative value becomes adding its opposite.
-val_exp *rule_minus(const exp_list &o) {
+val_exp* rule_minus(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (both(o, IVAL_n)) return ival_exp(sub(a->ival, b->ival));
   if (is_ival(b, 0)) return a;
   if (is_ival(a, 0)) return uminus_of(b);
-  if (is(b, IVAL_n)) return b->ival < 0 ? node(PLUS_n, {a, ival_exp(neg(b->ival))}) : node(MINUS_n, o);
+  if (is(b, IVAL_n))
+    return b->ival < 0 ? node(PLUS_n, {a, ival_exp(neg(b->ival))}) : node(MINUS_n, o);
   if (is_rzero(b)) return a;
   if (is_rzero(a)) return uminus_of(b);
   if (is(b, RVAL_n)) return b->rval < 0 ? node(PLUS_n, {a, rval_exp(-b->rval)}) : node(MINUS_n, o);
   return node(MINUS_n, o);
 }
 
-val_exp *rule_slash(const exp_list &o) {
+val_exp* rule_slash(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (both(o, IVAL_n)) return ival_exp(quot(a->ival, b->ival));
   if (is(b, IVAL_n)) {
@@ -426,7 +427,7 @@ val_exp *rule_slash(const exp_list &o) {
 }
 
 // Two reals are never multiplied.
-val_exp *rule_times(const exp_list &o) {
+val_exp* rule_times(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, IVAL_n)) {
     if (is(b, IVAL_n)) return ival_exp(mul(a->ival, b->ival));
@@ -442,12 +443,12 @@ val_exp *rule_times(const exp_list &o) {
   return node(TIMES_n, o);
 }
 
-val_exp *rule_real(const exp_list &o) {
+val_exp* rule_real(const exp_list& o) {
   if (is(o[0], IVAL_n)) return rval_exp(static_cast<double>(o[0]->ival));
   return node(REAL_n, o);
 }
 
-[[noreturn]] val_exp *rule_int(const exp_list &) {
+[[noreturn]] val_exp* rule_int(const exp_list&) {
   throw Errors::Global_error("int of real casting forbiden");
 }
 
@@ -455,24 +456,24 @@ val_exp *rule_real(const exp_list &o) {
 struct rule_entry {
   exp_nature nat;
   int arity;
-  val_exp *(*apply)(const exp_list &);
+  val_exp* (*apply)(const exp_list&);
 };
 
 const rule_entry rule_list[] = {
-    {TRUE_n, -1, rule_true},   {FALSE_n, -1, rule_false}, {NOT_n, 1, apply_not},
-    {UMINUS_n, 1, apply_uminus}, {AND_n, 2, rule_and},    {OR_n, 2, rule_or},
-    {IMPL_n, 2, rule_impl},    {XOR_n, 2, rule_xor},      {IF_n, 3, rule_if},
-    {EQUAL_n, 2, rule_equal},  {NEQ_n, 2, rule_neq},      {GTE_n, 2, rule_gte},
-    {GT_n, 2, rule_gt},        {LTE_n, 2, rule_lte},      {LT_n, 2, rule_lt},
-    {DIV_n, 2, rule_div},      {MOD_n, 2, rule_mod},      {PLUS_n, 2, rule_plus},
-    {MINUS_n, 2, rule_minus},  {SLASH_n, 2, rule_slash},  {TIMES_n, 2, rule_times},
-    {REAL_n, 1, rule_real},    {INT_n, -1, rule_int},
+    {TRUE_n, -1, rule_true},     {FALSE_n, -1, rule_false}, {NOT_n, 1, apply_not},
+    {UMINUS_n, 1, apply_uminus}, {AND_n, 2, rule_and},      {OR_n, 2, rule_or},
+    {IMPL_n, 2, rule_impl},      {XOR_n, 2, rule_xor},      {IF_n, 3, rule_if},
+    {EQUAL_n, 2, rule_equal},    {NEQ_n, 2, rule_neq},      {GTE_n, 2, rule_gte},
+    {GT_n, 2, rule_gt},          {LTE_n, 2, rule_lte},      {LT_n, 2, rule_lt},
+    {DIV_n, 2, rule_div},        {MOD_n, 2, rule_mod},      {PLUS_n, 2, rule_plus},
+    {MINUS_n, 2, rule_minus},    {SLASH_n, 2, rule_slash},  {TIMES_n, 2, rule_times},
+    {REAL_n, 1, rule_real},      {INT_n, -1, rule_int},
 };
 
-const rule_entry *find_rule(exp_nature nat) {
+const rule_entry* find_rule(exp_nature nat) {
   static const auto table = [] {
-    std::array<const rule_entry *, exp_nature_count> t{};
-    for (const rule_entry &r : rule_list) t[r.nat] = &r;
+    std::array<const rule_entry*, exp_nature_count> t{};
+    for (const rule_entry& r : rule_list) t[r.nat] = &r;
     return t;
   }();
   return table[nat];
@@ -482,8 +483,8 @@ const rule_entry *find_rule(exp_nature nat) {
 
 bool has_rule(exp_nature nat) { return find_rule(nat) != nullptr; }
 
-val_exp *apply_rule(exp_nature nat, const exp_list &ops) {
-  const rule_entry *r = find_rule(nat);
+val_exp* apply_rule(exp_nature nat, const exp_list& ops) {
+  const rule_entry* r = find_rule(nat);
   if (r->arity >= 0 && ops.size() != static_cast<size_t>(r->arity)) return node(nat, ops);
   return r->apply(ops);
 }

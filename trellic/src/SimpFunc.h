@@ -24,7 +24,7 @@
 namespace SimpFunc {
 
 using XecAst::val_exp;
-using exp_list = std::vector<val_exp *>;
+using exp_list = std::vector<val_exp*>;
 
 // A division (div, mod, /) by a folded zero. Not reported by the entry: the
 // run ends with "Fatal error: exception Division_by_zero", status 2.
@@ -33,12 +33,12 @@ struct Division_by_zero : Errors::Fatal {
 };
 
 // The shared constant expressions true and false.
-val_exp *true_exp();
-val_exp *false_exp();
+val_exp* true_exp();
+val_exp* false_exp();
 
 // New IVAL_n and RVAL_n values.
-val_exp *ival_exp(int64_t n);
-val_exp *rval_exp(double x);
+val_exp* ival_exp(int64_t n);
+val_exp* rval_exp(double x);
 
 // True when kind `nat` has a rule.
 bool has_rule(XecAst::exp_nature nat);
@@ -47,17 +47,17 @@ bool has_rule(XecAst::exp_nature nat);
 // An operand list of another length than the kind expects gives the node
 // rebuilt unchanged. Raises Global_error "int of real casting forbiden" for
 // INT_n and Division_by_zero for a division by a folded zero.
-val_exp *apply_rule(XecAst::exp_nature nat, const exp_list &ops);
+val_exp* apply_rule(XecAst::exp_nature nat, const exp_list& ops);
 
 // The NOT and UMINUS rules on a one-element list, also used by other rules.
-val_exp *apply_not(const exp_list &ops);
-val_exp *apply_uminus(const exp_list &ops);
+val_exp* apply_not(const exp_list& ops);
+val_exp* apply_uminus(const exp_list& ops);
 
 // Structural number of `e`: equal for structurally equal expressions (same
 // kind, payload and operands; values compared with their own equality, so
 // real 0.0 and -0.0 are equal). Iterative: deep expressions are fine.
-uint32_t exp_id(const val_exp *e);
-bool same_exp(const val_exp *a, const val_exp *b);
+uint32_t exp_id(const val_exp* e);
+bool same_exp(const val_exp* a, const val_exp* b);
 
 // Forgets every structural number. Numbers are remembered by node address,
 // so this must follow a release of expression nodes; every

@@ -28,24 +28,24 @@ namespace {
 int simplified_vars = 0;
 
 struct task {
-  val_exp *e = nullptr;        // expression task: the unsimplified expression
+  val_exp* e = nullptr;        // expression task: the unsimplified expression
   uint32_t id = 0;             //   and its structural number
-  const ident *var = nullptr;  // variable task: the variable
-  val_exp *def = nullptr;      //   its definition
-  val_exp **slot = nullptr;    //   where its result goes
+  const ident* var = nullptr;  // variable task: the variable
+  val_exp* def = nullptr;      //   its definition
+  val_exp** slot = nullptr;    //   where its result goes
   bool started = false;
-  bool waiting_var = false;    // identifier waiting for its definition
-  size_t next = 0;             // next operand to simplify
-  exp_list done;               // operands simplified so far
+  bool waiting_var = false;  // identifier waiting for its definition
+  size_t next = 0;           // next operand to simplify
+  exp_list done;             // operands simplified so far
 };
 
-task exp_task(val_exp *e) {
+task exp_task(val_exp* e) {
   task t;
   t.e = e;
   return t;
 }
 
-task var_task(const ident *x, val_exp *def) {
+task var_task(const ident* x, val_exp* def) {
   task t;
   t.var = x;
   t.def = def;
@@ -53,9 +53,9 @@ task var_task(const ident *x, val_exp *def) {
 }
 
 // A copy of `e` with other operands, or `e` itself when they are the same.
-val_exp *rebuild(val_exp *e, exp_list ops) {
+val_exp* rebuild(val_exp* e, exp_list ops) {
   if (ops == e->ops) return e;
-  val_exp *n = make_named_exp(e->nat, e->name, std::move(ops));
+  val_exp* n = make_named_exp(e->nat, e->name, std::move(ops));
   n->fields = e->fields;
   n->ival = e->ival;
   n->rval = e->rval;
@@ -67,7 +67,7 @@ val_exp *rebuild(val_exp *e, exp_list ops) {
 // result in `result`), false after pushing a child.
 using task_stack = std::vector<task>;
 
-bool finish(state &st, const task &t, val_exp *r, val_exp *&result) {
+bool finish(state& st, const task& t, val_exp* r, val_exp*& result) {
   st.exp_results[t.id] = r;
   result = r;
   return true;
@@ -75,8 +75,8 @@ bool finish(state &st, const task &t, val_exp *r, val_exp *&result) {
 
 // A variable's result is looked up once: a null result marks a definition
 // being simplified, so meeting it again closes a cycle.
-bool step_var(state &st, task_stack &stack, val_exp *&result, bool resumed) {
-  task &t = stack.back();
+bool step_var(state& st, task_stack& stack, val_exp*& result, bool resumed) {
+  task& t = stack.back();
   if (resumed) {
     *t.slot = result;
     return true;
@@ -97,8 +97,8 @@ bool step_var(state &st, task_stack &stack, val_exp *&result, bool resumed) {
 // First visit of an expression: a stored result, a leaf, or an identifier
 // that needs its variable's definition. Returns false with `pending` set
 // when the operands are to be walked.
-bool start_exp(state &st, task_stack &stack, val_exp *&result, bool &pending) {
-  task &t = stack.back();
+bool start_exp(state& st, task_stack& stack, val_exp*& result, bool& pending) {
+  task& t = stack.back();
   t.started = true;
   pending = false;
   t.id = exp_id(t.e);
@@ -124,11 +124,11 @@ bool start_exp(state &st, task_stack &stack, val_exp *&result, bool &pending) {
 
 // Walks the operands left to right; the clock operand of `when` is kept as
 // it is. Then applies the kind's rule, or rebuilds the node.
-bool step_operands(state &st, task_stack &stack, val_exp *&result) {
-  task &t = stack.back();
-  const exp_list &ops = t.e->ops;
+bool step_operands(state& st, task_stack& stack, val_exp*& result) {
+  task& t = stack.back();
+  const exp_list& ops = t.e->ops;
   while (t.next < ops.size()) {
-    val_exp *op = ops[t.next++];
+    val_exp* op = ops[t.next++];
     if (t.e->nat == WHEN_n && t.next == 2) {
       t.done.push_back(op);
       continue;
@@ -137,19 +137,19 @@ bool step_operands(state &st, task_stack &stack, val_exp *&result) {
     return false;
   }
   exp_nature nat = t.e->nat;
-  val_exp *r = SimpFunc::has_rule(nat) ? SimpFunc::apply_rule(nat, t.done)
-                                       : rebuild(t.e, std::move(t.done));
+  val_exp* r =
+      SimpFunc::has_rule(nat) ? SimpFunc::apply_rule(nat, t.done) : rebuild(t.e, std::move(t.done));
   return finish(st, t, r, result);
 }
 
-bool step_exp(state &st, task_stack &stack, val_exp *&result, bool resumed) {
-  task &t = stack.back();
+bool step_exp(state& st, task_stack& stack, val_exp*& result, bool resumed) {
+  task& t = stack.back();
   if (!t.started) {
     bool pending;
     if (start_exp(st, stack, result, pending)) return true;
     if (!pending) return false;
   } else if (t.waiting_var) {
-    val_exp *d = result;  // an operand-free definition replaces the identifier
+    val_exp* d = result;  // an operand-free definition replaces the identifier
     return finish(st, t, d->ops.empty() ? d : t.e, result);
   } else if (resumed) {
     t.done.push_back(result);
@@ -157,10 +157,10 @@ bool step_exp(state &st, task_stack &stack, val_exp *&result, bool resumed) {
   return step_operands(st, stack, result);
 }
 
-val_exp *run(state &st, task first) {
+val_exp* run(state& st, task first) {
   task_stack stack;
   stack.push_back(std::move(first));
-  val_exp *result = nullptr;
+  val_exp* result = nullptr;
   bool resumed = false;
   while (!stack.empty()) {
     bool finished = stack.back().var ? step_var(st, stack, result, resumed)
@@ -171,14 +171,14 @@ val_exp *run(state &st, task first) {
   return result;
 }
 
-bool is_free(const state &st, const val_exp *e) {
+bool is_free(const state& st, const val_exp* e) {
   return e->nat == IDENT_n && !st.defs.count(e->name);
 }
 
 // Hypotheses from one assertion: `not x` makes x false; `l = r` with l (or
 // else r) a variable without definition makes it the other side; any other
 // assertion is true.
-void treat_assert(state &st, val_exp *a) {
+void treat_assert(state& st, val_exp* a) {
   if (a->nat == NOT_n && a->ops.size() == 1) {
     st.exp_results[exp_id(a->ops[0])] = SimpFunc::false_exp();
     return;
@@ -186,12 +186,12 @@ void treat_assert(state &st, val_exp *a) {
   if (a->nat == EQUAL_n && a->ops.size() == 2) {
     val_exp *l = a->ops[0], *r = a->ops[1];
     if (is_free(st, l)) {
-      val_exp *v = simplify_exp(st, r);
+      val_exp* v = simplify_exp(st, r);
       st.exp_results[exp_id(l)] = v;
       return;
     }
     if (is_free(st, r)) {
-      val_exp *v = simplify_exp(st, l);
+      val_exp* v = simplify_exp(st, l);
       st.exp_results[exp_id(r)] = v;
       return;
     }
@@ -199,7 +199,7 @@ void treat_assert(state &st, val_exp *a) {
   st.exp_results[exp_id(a)] = SimpFunc::true_exp();
 }
 
-equation simplify_equation(state &st, const equation &eq) {
+equation simplify_equation(state& st, const equation& eq) {
   equation out = eq;
   if (eq.lefts.size() == 1 && eq.lefts[0].kind == LeftId)
     out.rhs = simplify_var_def(st, eq.lefts[0].id);
@@ -210,9 +210,9 @@ equation simplify_equation(state &st, const equation &eq) {
 
 }  // namespace
 
-val_exp *simplify_exp(state &st, val_exp *e) { return run(st, exp_task(e)); }
+val_exp* simplify_exp(state& st, val_exp* e) { return run(st, exp_task(e)); }
 
-val_exp *simplify_var_def(state &st, const ident &x) {
+val_exp* simplify_var_def(state& st, const ident& x) {
   auto known = st.var_results.find(x);
   if (known != st.var_results.end() && known->second) return known->second;
   auto def = st.defs.find(x);
@@ -220,25 +220,25 @@ val_exp *simplify_var_def(state &st, const ident &x) {
   return run(st, var_task(&def->first, def->second));
 }
 
-node_info simplify_node(const pack &p, const node_info &node) {
+node_info simplify_node(const pack& p, const node_info& node) {
   state st;
   st.defs = make_def_table(node);
   st.pack = &p;
   st.node = &node;
-  for (val_exp *a : node.asserts) treat_assert(st, a);
+  for (val_exp* a : node.asserts) treat_assert(st, a);
   node_info out = node;
   out.equations.clear();
-  for (const equation &eq : node.equations) out.equations.push_back(simplify_equation(st, eq));
+  for (const equation& eq : node.equations) out.equations.push_back(simplify_equation(st, eq));
   return out;
 }
 
-void simplify_package(const pack &p) {
+void simplify_package(const pack& p) {
   SimpFunc::forget_ids();  // each run numbers its own nodes afresh
   pack out;
   out.consts = p.consts;
   out.types = p.types;
   out.items = p.items;
-  for (const def_item &item : p.items) {
+  for (const def_item& item : p.items) {
     if (item.kind != OperItem) continue;
     oper_info oper = p.opers.at(item.name);
     if (oper.kind == NodeOper) oper.node = simplify_node(p, oper.node);

@@ -28,27 +28,27 @@ using XecAst::val_exp;
 // The simplification state of one node.
 struct state {
   // variable -> its result; null while its definition is being simplified
-  std::unordered_map<XecAst::ident, val_exp *> var_results;
-  std::unordered_map<uint32_t, val_exp *> exp_results;  // SimpFunc::exp_id -> result
-  XecAst::def_table defs;                               // variable -> definition
-  const XecAst::pack *pack = nullptr;                   // not used by the rules
-  const XecAst::node_info *node = nullptr;
+  std::unordered_map<XecAst::ident, val_exp*> var_results;
+  std::unordered_map<uint32_t, val_exp*> exp_results;  // SimpFunc::exp_id -> result
+  XecAst::def_table defs;                              // variable -> definition
+  const XecAst::pack* pack = nullptr;                  // not used by the rules
+  const XecAst::node_info* node = nullptr;
 };
 
 // Simplifies every node of `p` and prints the resulting pack with
 // XecDump::dump_pack. Needs a parsed pack; leaves `p` unchanged.
-void simplify_package(const XecAst::pack &p);
+void simplify_package(const XecAst::pack& p);
 
 // The simplified copy of `node`: same declarations, assertions and pragmas,
 // each equation's right-hand side simplified. Raises Internal_error on a
 // structured left-hand side, Global_error on an instantaneous cycle or an
 // int conversion, SimpFunc::Division_by_zero on a folded division by zero.
-XecAst::node_info simplify_node(const XecAst::pack &p, const XecAst::node_info &node);
+XecAst::node_info simplify_node(const XecAst::pack& p, const XecAst::node_info& node);
 
 // Simplified form of `e` in the node of `st`.
-val_exp *simplify_exp(state &st, val_exp *e);
+val_exp* simplify_exp(state& st, val_exp* e);
 
 // Simplified definition of variable `x`, computed once per node.
-val_exp *simplify_var_def(state &st, const XecAst::ident &x);
+val_exp* simplify_var_def(state& st, const XecAst::ident& x);
 
 }  // namespace Simplify

@@ -12,12 +12,12 @@ int level();
 
 // Writes the formatted text to the standard error stream (then flushes it) if
 // the current level is at least `at`.
-void printf(int at, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void printf(int at, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same at level 1.
-void printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Runs `action` if the current level is at least `at` (1 when not given).
-void exe(int at, const std::function<void()> &action);
-void exe(const std::function<void()> &action);
+void exe(int at, const std::function<void()>& action);
+void exe(const std::function<void()>& action);
 
 }  // namespace Verbose

@@ -7,27 +7,27 @@
 
 namespace Xec {
 
-XecParser::parsed_file read(std::FILE *input) {
+XecParser::parsed_file read(std::FILE* input) {
   XecLexer::lexer_state tokens(input);
   try {
     return XecParser::xecFile(tokens);
-  } catch (const XecParser::Syntax_error &) {
+  } catch (const XecParser::Syntax_error&) {
     throw Errors::Compile_error(Lexeme::last_made(), "syntax error");
   }
 }
 
-XecAst::val_exp *exp_of_string(const std::string &text) {
+XecAst::val_exp* exp_of_string(const std::string& text) {
   XecLexer::lexer_state tokens(text);
   try {
     return XecParser::xecExpEntry(tokens);
-  } catch (const XecParser::Syntax_error &) {
+  } catch (const XecParser::Syntax_error&) {
     throw Errors::Compile_error(Lexeme::last_made(), "syntax error");
   }
 }
 
-static void dump(XecLexer::lexer_state &tokens) {
+static void dump(XecLexer::lexer_state& tokens) {
   for (XecLexer::token_kind kind; (kind = tokens.next()) != XecLexer::TK_EOF;) {
-    const Lexeme::lexeme &lex = Lexeme::last_made();
+    const Lexeme::lexeme& lex = Lexeme::last_made();
     std::printf("line %3d col %2d to %2d : %15s = \"", lex.line, lex.cstart, lex.cend,
                 XecLexer::token_name(kind));
     std::fwrite(lex.str.data(), 1, lex.str.size(), stdout);
@@ -35,12 +35,12 @@ static void dump(XecLexer::lexer_state &tokens) {
   }
 }
 
-void lexemize(std::FILE *input) {
+void lexemize(std::FILE* input) {
   XecLexer::lexer_state tokens(input);
   dump(tokens);
 }
 
-void lexemize_string(const std::string &text) {
+void lexemize_string(const std::string& text) {
   XecLexer::lexer_state tokens(text);
   dump(tokens);
 }

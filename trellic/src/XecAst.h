@@ -30,10 +30,10 @@ using ecreal = std::string;
 // ---- Numeric constants --------------------------------------------------
 // Decimal value of an integer literal (digits, optional leading '-');
 // raises Errors::Failure("int_of_string") when out of the int64 range.
-int64_t int_of_ecint(const ecint &s);
+int64_t int_of_ecint(const ecint& s);
 // Value of a real literal that survives a round trip through "%E";
 // else Errors::Global_error "(float_of_ecreal) \"s\" is not a valid numerical notation".
-double float_of_ecreal(const ecreal &s);
+double float_of_ecreal(const ecreal& s);
 // "%d" text of n.
 ecint ecint_of_int(int64_t n);
 // "%E" text of f; warns on a small round error, Global_error on a large one.
@@ -49,12 +49,13 @@ struct type_exp {
 
 // ---- Expressions ---------------------------------------------------------
 // ORDER: the names table in XecAst.cc is generated from this same list.
-#define XEC_EXP_NATURES(X)                                                          \
-  X(TRUE_n) X(FALSE_n) X(PRE_n) X(CURRENT_n) X(NOT_n) X(UMINUS_n) X(REAL_n) X(INT_n) \
-  X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n)       \
-  X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n)          \
-  X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n)       \
-  X(IVAL_n) X(RVAL_n) X(IDENT_n) X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
+#define XEC_EXP_NATURES(X)                                                                      \
+  X(TRUE_n)                                                                                     \
+  X(FALSE_n) X(PRE_n) X(CURRENT_n) X(NOT_n) X(UMINUS_n) X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) \
+      X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) \
+          X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n)       \
+              X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n) X(IDENT_n) X(CALL_n)       \
+                  X(FIELD_n) X(PROJ_n) X(STRUCT_n)
 
 #define XEC_ENUM_ITEM(name) name,
 enum exp_nature : unsigned char { XEC_EXP_NATURES(XEC_ENUM_ITEM) };
@@ -62,7 +63,7 @@ enum exp_nature : unsigned char { XEC_EXP_NATURES(XEC_ENUM_ITEM) };
 inline constexpr int exp_nature_count = STRUCT_n + 1;
 
 // "PLUS_n" for PLUS_n.
-const char *exp_nature_name(exp_nature nat);
+const char* exp_nature_name(exp_nature nat);
 
 // One expression node. Which payload member is meaningful depends on nat:
 //   name   ICONST_n (ecint text), RCONST_n (ecreal text), IDENT_n, CALL_n
@@ -79,20 +80,20 @@ struct val_exp {
     int64_t ival = 0;
     double rval;
   };
-  std::vector<val_exp *> ops;
+  std::vector<val_exp*> ops;
 };
 
 // A new node in the pool, with no payload set.
-val_exp *make_val_exp(exp_nature nat, std::vector<val_exp *> ops = {});
+val_exp* make_val_exp(exp_nature nat, std::vector<val_exp*> ops = {});
 // make_val_exp with the name payload set (ICONST_n, RCONST_n, IDENT_n,
 // CALL_n, FIELD_n, STRUCT_n).
-val_exp *make_named_exp(exp_nature nat, ident name, std::vector<val_exp *> ops = {});
+val_exp* make_named_exp(exp_nature nat, ident name, std::vector<val_exp*> ops = {});
 // ICONST_n (ecint_of_int n).
-val_exp *int_exp(int64_t n);
+val_exp* int_exp(int64_t n);
 // IDENT_n x.
-val_exp *ident_exp(const ident &x);
-inline exp_nature exp_nat(const val_exp *e) { return e->nat; }
-inline const std::vector<val_exp *> &exp_ops(const val_exp *e) { return e->ops; }
+val_exp* ident_exp(const ident& x);
+inline exp_nature exp_nat(const val_exp* e) { return e->nat; }
+inline const std::vector<val_exp*>& exp_ops(const val_exp* e) { return e->ops; }
 
 // Frees every node made so far. Only for tests and the fuzz target, which
 // parse many inputs in one process; no node may be used afterwards.
@@ -102,22 +103,22 @@ void release_val_exps();
 enum left_kind : unsigned char { LeftId, LeftField, LeftIndex, LeftSlice };
 
 struct slice {
-  val_exp *from = nullptr;
-  val_exp *to = nullptr;
-  val_exp *step = nullptr;  // absent when null
+  val_exp* from = nullptr;
+  val_exp* to = nullptr;
+  val_exp* step = nullptr;  // absent when null
 };
 
 struct left {
   left_kind kind = LeftId;
-  ident id;                 // LeftId: the variable; LeftField: the field name
-  left *base = nullptr;     // LeftField, LeftIndex, LeftSlice: the left it applies to
-  val_exp *index = nullptr; // LeftIndex
-  slice sl;                 // LeftSlice
+  ident id;                  // LeftId: the variable; LeftField: the field name
+  left* base = nullptr;      // LeftField, LeftIndex, LeftSlice: the left it applies to
+  val_exp* index = nullptr;  // LeftIndex
+  slice sl;                  // LeftSlice
 };
 
 struct equation {
   std::vector<left> lefts;  // at least one
-  val_exp *rhs = nullptr;
+  val_exp* rhs = nullptr;
 };
 
 // ---- Variable declarations --------------------------------------------------
@@ -146,13 +147,13 @@ struct const_info {
   const_kind kind = ExternConst;
   ident name;
   std::optional<type_exp> type;  // always present for ExternConst
-  val_exp *exp = nullptr;        // DefConst only
+  val_exp* exp = nullptr;        // DefConst only
 };
 
 struct field_info {
   ident name;
   type_exp type;
-  val_exp *def = nullptr;  // the default value, absent when null
+  val_exp* def = nullptr;  // the default value, absent when null
 };
 
 using field_table = std::unordered_map<ident, field_info>;
@@ -168,9 +169,9 @@ enum type_info_kind : unsigned char { ExternType, AliasType, EnumType, StructTyp
 struct type_info {
   type_info_kind kind = ExternType;
   ident name;
-  type_exp alias;             // AliasType
-  std::vector<ident> enums;   // EnumType, source order
-  struct_info st;             // StructType
+  type_exp alias;            // AliasType
+  std::vector<ident> enums;  // EnumType, source order
+  struct_info st;            // StructType
 };
 
 struct func_info {
@@ -185,7 +186,7 @@ struct node_info {
   std::vector<input> inputs;
   std::vector<typed_clocked_ident> outputs;
   std::vector<typed_clocked_ident> locals;
-  std::vector<val_exp *> asserts;
+  std::vector<val_exp*> asserts;
   std::vector<equation> equations;
   std::vector<std::string> pragmas;  // texts without their "--%"
 };
@@ -196,7 +197,7 @@ struct oper_info {
   oper_kind kind = FuncOper;
   func_info func;  // FuncOper
   node_info node;  // NodeOper
-  const ident &name() const { return kind == FuncOper ? func.name : node.name; }
+  const ident& name() const { return kind == FuncOper ? func.name : node.name; }
 };
 
 enum item_kind : unsigned char { ConstItem, TypeItem, OperItem };
@@ -223,29 +224,29 @@ class lexeme_store {
  public:
   lexeme_store() = default;
   // Registers `key`, whose text is the lexeme's text, with the place of `lex`.
-  void add(const std::string *key, const Lexeme::lexeme &lex);
+  void add(const std::string* key, const Lexeme::lexeme& lex);
   // The lexeme registered for exactly this object (its text read from the
   // object), else the dummy lexeme.
-  Lexeme::lexeme find(const std::string *key) const;
+  Lexeme::lexeme find(const std::string* key) const;
   std::size_t size() const { return entries_.size(); }
 
  private:
   struct entry {
-    const std::string *key;
+    const std::string* key;
     int line, cstart, cend;
   };
   std::deque<entry> entries_;  // growing never copies the entries made
-  mutable std::unordered_map<const std::string *, std::size_t> index_;
+  mutable std::unordered_map<const std::string*, std::size_t> index_;
   mutable std::size_t indexed_ = 0;
 };
 
 // ---- Definition table -----------------------------------------------------------
-using def_table = std::unordered_map<ident, val_exp *>;
+using def_table = std::unordered_map<ident, val_exp*>;
 
 // Maps each variable defined by an equation of `node` to its defining
 // expression (PROJ_n i of the rhs for the i-th left of a tuple equation).
 // Raises Internal_error "make_def_table::treat_equation" / "not implemented"
 // on a structured left-hand side.
-def_table make_def_table(const node_info &node);
+def_table make_def_table(const node_info& node);
 
 }  // namespace XecAst

@@ -21,8 +21,8 @@ bool usrbool = false;
 namespace {
 
 struct sink {
-  std::FILE *file = stdout;
-  std::string *buffer = nullptr;  // set while string_of_simple_exp runs
+  std::FILE* file = stdout;
+  std::string* buffer = nullptr;  // set while string_of_simple_exp runs
 };
 sink out;
 
@@ -36,7 +36,8 @@ void put(std::string_view s) {
 // "[" k "]"
 void put_index(int64_t k) {
   char text[32];
-  put(std::string_view(text, std::snprintf(text, sizeof text, "[%lld]", static_cast<long long>(k))));
+  put(std::string_view(text,
+                       std::snprintf(text, sizeof text, "[%lld]", static_cast<long long>(k))));
 }
 
 // Puts the saved sink back when string_of_simple_exp ends, also by an error.
@@ -59,17 +60,17 @@ enum usr_type : unsigned char { B, I, R };
 struct usr_entry {
   exp_nature nat;
   std::vector<usr_type> args;
-  const char *func;
+  const char* func;
 };
 
 const std::vector<usr_entry> int_table = {
-    {UMINUS_n, {I}, "UsrIntChs"},      {EQUAL_n, {I, I}, "UsrIntEq"},
-    {NEQ_n, {I, I}, "UsrIntNeq"},      {GTE_n, {I, I}, "UsrIntGte"},
-    {GT_n, {I, I}, "UsrIntGt"},        {LTE_n, {I, I}, "UsrIntLte"},
-    {LT_n, {I, I}, "UsrIntLt"},        {DIV_n, {I, I}, "UsrIntDiv"},
-    {MOD_n, {I, I}, "UsrIntMod"},      {MINUS_n, {I, I}, "UsrIntMinus"},
-    {PLUS_n, {I, I}, "UsrIntPlus"},    {SLASH_n, {I, I}, "UsrIntDiv"},
-    {TIMES_n, {I, I}, "UsrIntTimes"},  {IF_n, {B, I, I}, "UsrIntIf"},
+    {UMINUS_n, {I}, "UsrIntChs"},     {EQUAL_n, {I, I}, "UsrIntEq"},
+    {NEQ_n, {I, I}, "UsrIntNeq"},     {GTE_n, {I, I}, "UsrIntGte"},
+    {GT_n, {I, I}, "UsrIntGt"},       {LTE_n, {I, I}, "UsrIntLte"},
+    {LT_n, {I, I}, "UsrIntLt"},       {DIV_n, {I, I}, "UsrIntDiv"},
+    {MOD_n, {I, I}, "UsrIntMod"},     {MINUS_n, {I, I}, "UsrIntMinus"},
+    {PLUS_n, {I, I}, "UsrIntPlus"},   {SLASH_n, {I, I}, "UsrIntDiv"},
+    {TIMES_n, {I, I}, "UsrIntTimes"}, {IF_n, {B, I, I}, "UsrIntIf"},
 };
 
 const std::vector<usr_entry> real_table = {
@@ -82,13 +83,12 @@ const std::vector<usr_entry> real_table = {
 };
 
 const std::vector<usr_entry> bool_table = {
-    {NOT_n, {B}, "UsrBoolNot"},      {EQUAL_n, {B, B}, "UsrBoolEq"},
-    {NEQ_n, {B, B}, "UsrBoolNeq"},   {AND_n, {B, B}, "UsrBoolAnd"},
-    {OR_n, {B, B}, "UsrBoolOr"},     {IMPL_n, {B, B}, "UsrBoolImpl"},
-    {XOR_n, {B, B}, "UsrBoolXor"},   {IF_n, {B, B, B}, "UsrBoolIf"},
+    {NOT_n, {B}, "UsrBoolNot"},    {EQUAL_n, {B, B}, "UsrBoolEq"}, {NEQ_n, {B, B}, "UsrBoolNeq"},
+    {AND_n, {B, B}, "UsrBoolAnd"}, {OR_n, {B, B}, "UsrBoolOr"},    {IMPL_n, {B, B}, "UsrBoolImpl"},
+    {XOR_n, {B, B}, "UsrBoolXor"}, {IF_n, {B, B, B}, "UsrBoolIf"},
 };
 
-bool matches(usr_type want, const XecTyping::type_eff &t) {
+bool matches(usr_type want, const XecTyping::type_eff& t) {
   switch (want) {
     case B: return t->kind == XecTyping::BoolEff;
     case I: return t->kind == XecTyping::IntEff;
@@ -99,9 +99,9 @@ bool matches(usr_type want, const XecTyping::type_eff &t) {
 
 // Concatenated types of the operands: every operand is typed, so a typing
 // error anywhere below stops the printing.
-type_list operand_types(const env &en, const std::vector<val_exp *> &ops) {
+type_list operand_types(const env& en, const std::vector<val_exp*>& ops) {
   type_list l;
-  for (const val_exp *op : ops) {
+  for (const val_exp* op : ops) {
     type_list t = XecTyping::exp_type(en, op);
     l.insert(l.end(), t.begin(), t.end());
   }
@@ -109,11 +109,11 @@ type_list operand_types(const env &en, const std::vector<val_exp *> &ops) {
 }
 
 // The function of `table` for nat applied to ops, or empty.
-std::string lookup(const std::vector<usr_entry> &table, bool on, const env &en,
-                   exp_nature nat, const std::vector<val_exp *> &ops) {
+std::string lookup(const std::vector<usr_entry>& table, bool on, const env& en, exp_nature nat,
+                   const std::vector<val_exp*>& ops) {
   if (!on || ops.empty()) return {};
   type_list l = operand_types(en, ops);
-  for (const usr_entry &entry : table) {
+  for (const usr_entry& entry : table) {
     if (entry.nat != nat || entry.args.size() != l.size()) continue;
     bool all = true;
     for (std::size_t i = 0; i < l.size(); i++) all = all && matches(entry.args[i], l[i]);
@@ -129,33 +129,34 @@ std::string found_or_failed(std::string f) {
 
 }  // namespace
 
-std::string get_usr_int_func(const env &en, exp_nature nat, const std::vector<val_exp *> &ops) {
+std::string get_usr_int_func(const env& en, exp_nature nat, const std::vector<val_exp*>& ops) {
   return found_or_failed(lookup(int_table, usrint, en, nat, ops));
 }
-std::string get_usr_real_func(const env &en, exp_nature nat, const std::vector<val_exp *> &ops) {
+std::string get_usr_real_func(const env& en, exp_nature nat, const std::vector<val_exp*>& ops) {
   return found_or_failed(lookup(real_table, usrreal, en, nat, ops));
 }
-std::string get_usr_bool_func(const env &en, exp_nature nat, const std::vector<val_exp *> &ops) {
+std::string get_usr_bool_func(const env& en, exp_nature nat, const std::vector<val_exp*>& ops) {
   return found_or_failed(lookup(bool_table, usrbool, en, nat, ops));
 }
 
-std::string correct_real(const std::string &text) {
+std::string correct_real(const std::string& text) {
   std::string s = text;
-  for (char &c : s) {
-    if (c == '+') c = 'p';
-    else if (c == '-') c = 'm';
-    else if (c == '.') c = '_';
+  for (char& c : s) {
+    if (c == '+')
+      c = 'p';
+    else if (c == '-')
+      c = 'm';
+    else if (c == '.')
+      c = '_';
   }
   return s;
 }
 
-std::string get_usr_int_const(const std::string &text) {
-  return usrint ? "UsrInt_" + text : text;
-}
-std::string get_usr_real_const(const std::string &text) {
+std::string get_usr_int_const(const std::string& text) { return usrint ? "UsrInt_" + text : text; }
+std::string get_usr_real_const(const std::string& text) {
   return usrreal ? "UsrReal_" + correct_real(text) : text;
 }
-std::string get_usr_bool_const(const std::string &text) {
+std::string get_usr_bool_const(const std::string& text) {
   return usrbool ? "UsrBool" + text : text;
 }
 
@@ -164,7 +165,7 @@ std::string get_usr_bool_const(const std::string &text) {
 namespace {
 
 // Infix texts, indexed by kind; null for kinds printed otherwise.
-const char *infix_text(exp_nature nat) {
+const char* infix_text(exp_nature nat) {
   switch (nat) {
     case ARROW_n: return "->";
     case WHEN_n: return "when";
@@ -189,7 +190,7 @@ const char *infix_text(exp_nature nat) {
 }
 
 // Prefix words, printed as word "(" operand ")".
-const char *prefix_text(exp_nature nat) {
+const char* prefix_text(exp_nature nat) {
   switch (nat) {
     case PRE_n: return "pre";
     case CURRENT_n: return "current";
@@ -201,7 +202,7 @@ const char *prefix_text(exp_nature nat) {
   }
 }
 
-void dump_list(const env &en, const std::vector<val_exp *> &ops) {
+void dump_list(const env& en, const std::vector<val_exp*>& ops) {
   for (std::size_t i = 0; i < ops.size(); i++) {
     if (i) put(", ");
     dump_val_exp(en, ops[i]);
@@ -210,9 +211,9 @@ void dump_list(const env &en, const std::vector<val_exp *> &ops) {
 
 // Position of field `name` among the fields of the resolved struct types:
 // exactly one must match.
-[[gnu::noinline]] int64_t search_field_index(const env &en, const std::string &name) {
+[[gnu::noinline]] int64_t search_field_index(const env& en, const std::string& name) {
   int64_t found = -1;
-  XecTyping::iter_on_types(en, [&](const std::string &, const XecTyping::type_eff &t) {
+  XecTyping::iter_on_types(en, [&](const std::string&, const XecTyping::type_eff& t) {
     if (t->kind != XecTyping::StructEff) return;
     for (std::size_t k = 0; k < t->fields.size(); k++) {
       if (t->fields[k].name != name) continue;
@@ -228,14 +229,14 @@ void dump_list(const env &en, const std::vector<val_exp *> &ops) {
 // tables are tried in the order int, real, bool; a table that does not
 // match lets the next one try (the Failed signal of the public lookups,
 // without the cost of an exception per printed node).
-std::string usr_func(const env &en, const val_exp *e) {
+std::string usr_func(const env& en, const val_exp* e) {
   std::string f = lookup(int_table, usrint, en, e->nat, e->ops);
   if (f.empty()) f = lookup(real_table, usrreal, en, e->nat, e->ops);
   if (f.empty()) f = lookup(bool_table, usrbool, en, e->nat, e->ops);
   return f;
 }
 
-[[gnu::noinline]] void dump_struct(const env &en, const val_exp *e) {
+[[gnu::noinline]] void dump_struct(const env& en, const val_exp* e) {
   put(e->name);
   put(" {");
   for (std::size_t i = 0; i < e->ops.size(); i++) {
@@ -247,7 +248,7 @@ std::string usr_func(const env &en, const val_exp *e) {
   put(" }");
 }
 
-[[gnu::noinline]] void dump_leaf_or_call(const env &en, const val_exp *e) {
+[[gnu::noinline]] void dump_leaf_or_call(const env& en, const val_exp* e) {
   switch (e->nat) {
     case TRUE_n: put(get_usr_bool_const("true")); return;
     case FALSE_n: put(get_usr_bool_const("false")); return;
@@ -273,7 +274,7 @@ std::string usr_func(const env &en, const val_exp *e) {
 
 // Prints e as a call of its user function when a flag gives one. Kept out
 // of dump_val_exp so the recursion's frames stay small on deep expressions.
-[[gnu::noinline]] bool dump_usr_call(const env &en, const val_exp *e) {
+[[gnu::noinline]] bool dump_usr_call(const env& en, const val_exp* e) {
   std::string f = usr_func(en, e);
   if (f.empty()) return false;
   put(f);
@@ -285,9 +286,9 @@ std::string usr_func(const env &en, const val_exp *e) {
 
 }  // namespace
 
-void dump_val_exp(const env &en, const val_exp *e) {
+void dump_val_exp(const env& en, const val_exp* e) {
   if ((usrint || usrreal || usrbool) && dump_usr_call(en, e)) return;
-  if (const char *op = infix_text(e->nat)) {
+  if (const char* op = infix_text(e->nat)) {
     put("(");
     dump_val_exp(en, e->ops[0]);
     put(" ");
@@ -297,7 +298,7 @@ void dump_val_exp(const env &en, const val_exp *e) {
     put(")");
     return;
   }
-  if (const char *word = prefix_text(e->nat)) {
+  if (const char* word = prefix_text(e->nat)) {
     put(word);
     put("(");
     dump_val_exp(en, e->ops[0]);
@@ -314,8 +315,16 @@ void dump_val_exp(const env &en, const val_exp *e) {
       dump_val_exp(en, e->ops[2]);
       put(")");
       return;
-    case DIESE_n: put("# ("); dump_list(en, e->ops); put(")"); return;
-    case TUPLE_n: put("("); dump_list(en, e->ops); put(")"); return;
+    case DIESE_n:
+      put("# (");
+      dump_list(en, e->ops);
+      put(")");
+      return;
+    case TUPLE_n:
+      put("(");
+      dump_list(en, e->ops);
+      put(")");
+      return;
     case PROJ_n:
       dump_val_exp(en, e->ops[0]);
       put_index(e->ival);
@@ -332,13 +341,13 @@ void dump_val_exp(const env &en, const val_exp *e) {
 // The empty environment lives as long as the process while expressions may
 // be released between runs (tests, fuzzing): forget the types it remembers
 // so no freed node is ever looked up.
-void dump_simple_exp(const val_exp *e) {
-  const env &empty = XecTyping::empty_env();
+void dump_simple_exp(const val_exp* e) {
+  const env& empty = XecTyping::empty_env();
   empty.memo.clear();
   dump_val_exp(empty, e);
 }
 
-std::string string_of_simple_exp(const val_exp *e) {
+std::string string_of_simple_exp(const val_exp* e) {
   std::string text;
   text.reserve(100);
   sink_guard guard;
@@ -349,7 +358,7 @@ std::string string_of_simple_exp(const val_exp *e) {
 
 // ---- Declarations ---------------------------------------------------------------------
 
-void dump_type_exp(const env &, const type_exp &t) {
+void dump_type_exp(const env&, const type_exp& t) {
   switch (t.kind) {
     case BoolType: put(usrbool ? "UsrBool" : "bool"); return;
     case IntType: put(usrint ? "UsrInt" : "int"); return;
@@ -361,7 +370,7 @@ void dump_type_exp(const env &, const type_exp &t) {
 namespace {
 
 // NAME " : " TYPE, and "(" that ") when " c for a clocked one.
-void dump_var(const env &en, const typed_clocked_ident &v) {
+void dump_var(const env& en, const typed_clocked_ident& v) {
   if (v.clock) put("(");
   put(v.name);
   put(" : ");
@@ -372,14 +381,14 @@ void dump_var(const env &en, const typed_clocked_ident &v) {
   }
 }
 
-void dump_vars(const env &en, const std::vector<typed_clocked_ident> &vs) {
+void dump_vars(const env& en, const std::vector<typed_clocked_ident>& vs) {
   for (std::size_t i = 0; i < vs.size(); i++) {
     put(i ? ";\n   " : "   ");
     dump_var(en, vs[i]);
   }
 }
 
-void dump_params(const env &en, const std::vector<typed_ident> &ps) {
+void dump_params(const env& en, const std::vector<typed_ident>& ps) {
   for (std::size_t i = 0; i < ps.size(); i++) {
     if (i) put("; ");
     put(ps[i].name);
@@ -388,7 +397,7 @@ void dump_params(const env &en, const std::vector<typed_ident> &ps) {
   }
 }
 
-void dump_inputs(const env &en, const std::vector<input> &ins) {
+void dump_inputs(const env& en, const std::vector<input>& ins) {
   if (ins.empty()) put("__DUMMY : bool");
   for (std::size_t i = 0; i < ins.size(); i++) {
     if (i) put(";\n");
@@ -397,7 +406,7 @@ void dump_inputs(const env &en, const std::vector<input> &ins) {
   }
 }
 
-void dump_left(const env &en, const left &l) {
+void dump_left(const env& en, const left& l) {
   switch (l.kind) {
     case LeftId: put(l.id); return;
     case LeftField:
@@ -426,18 +435,18 @@ void dump_left(const env &en, const left &l) {
   }
 }
 
-void dump_body(const env &en, const node_info &node) {
-  for (const std::string &pragma : node.pragmas) {
+void dump_body(const env& en, const node_info& node) {
+  for (const std::string& pragma : node.pragmas) {
     put("--%");
     put(pragma);
     put("\n");
   }
-  for (const val_exp *a : node.asserts) {
+  for (const val_exp* a : node.asserts) {
     put("   assert ");
     dump_val_exp(en, a);
     put(";\n");
   }
-  for (const equation &eq : node.equations) {
+  for (const equation& eq : node.equations) {
     put("   ");
     for (std::size_t i = 0; i < eq.lefts.size(); i++) {
       if (i) put(", ");
@@ -451,7 +460,7 @@ void dump_body(const env &en, const node_info &node) {
 
 }  // namespace
 
-void dump_node_def(const env &en, const node_info &node) {
+void dump_node_def(const env& en, const node_info& node) {
   put("node ");
   put(node.name);
   put(" (\n");
@@ -469,7 +478,7 @@ void dump_node_def(const env &en, const node_info &node) {
   put("tel\n");
 }
 
-void dump_func_def(const env &en, const func_info &func) {
+void dump_func_def(const env& en, const func_info& func) {
   put(func.unsafe ? "unsafe function " : "function ");
   put(func.name);
   put(" (\n");
@@ -480,7 +489,7 @@ void dump_func_def(const env &en, const func_info &func) {
   put("\n);\n");
 }
 
-void dump_const_def(const env &en, const const_info &c) {
+void dump_const_def(const env& en, const const_info& c) {
   put("const ");
   put(c.name);
   if (c.kind == DefConst) {
@@ -493,7 +502,7 @@ void dump_const_def(const env &en, const const_info &c) {
   put(";\n");
 }
 
-void dump_type_def(const env &en, const type_info &t) {
+void dump_type_def(const env& en, const type_info& t) {
   if (t.kind == EnumType) throw Errors::Global_error("enumerate types not implemented");
   put("type ");
   put(t.name);
@@ -518,14 +527,14 @@ void dump_type_def(const env &en, const type_info &t) {
   put(";\n");
 }
 
-void dump_pack(const pack &p) {
+void dump_pack(const pack& p) {
   const env pack_env = XecTyping::get_env(p);
-  for (const def_item &item : p.items) {
+  for (const def_item& item : p.items) {
     switch (item.kind) {
       case ConstItem: dump_const_def(pack_env, p.consts.at(item.name)); break;
       case TypeItem: dump_type_def(pack_env, p.types.at(item.name)); break;
       case OperItem: {
-        const oper_info &op = p.opers.at(item.name);
+        const oper_info& op = p.opers.at(item.name);
         if (op.kind == FuncOper) {
           dump_func_def(pack_env, op.func);
         } else {

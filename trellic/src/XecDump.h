@@ -31,22 +31,22 @@ extern bool usrbool;
 // Builds the pack environment (errors there stop before anything is
 // printed), then prints every declaration in source order; each node gets
 // its own environment, built just before it is printed.
-void dump_pack(const XecAst::pack &p);
+void dump_pack(const XecAst::pack& p);
 
 // One declaration each, in the given environment.
-void dump_node_def(const XecTyping::env &en, const XecAst::node_info &node);
-void dump_func_def(const XecTyping::env &en, const XecAst::func_info &func);
-void dump_const_def(const XecTyping::env &en, const XecAst::const_info &c);
-void dump_type_def(const XecTyping::env &en, const XecAst::type_info &t);
+void dump_node_def(const XecTyping::env& en, const XecAst::node_info& node);
+void dump_func_def(const XecTyping::env& en, const XecAst::func_info& func);
+void dump_const_def(const XecTyping::env& en, const XecAst::const_info& c);
+void dump_type_def(const XecTyping::env& en, const XecAst::type_info& t);
 
 // One expression / type expression.
-void dump_val_exp(const XecTyping::env &en, const XecAst::val_exp *e);
-void dump_type_exp(const XecTyping::env &en, const XecAst::type_exp &t);
+void dump_val_exp(const XecTyping::env& en, const XecAst::val_exp* e);
+void dump_type_exp(const XecTyping::env& en, const XecAst::type_exp& t);
 
 // dump_val_exp in the empty environment.
-void dump_simple_exp(const XecAst::val_exp *e);
+void dump_simple_exp(const XecAst::val_exp* e);
 // The text dump_simple_exp would print; prints nothing.
-std::string string_of_simple_exp(const XecAst::val_exp *e);
+std::string string_of_simple_exp(const XecAst::val_exp* e);
 
 // Sink selection.
 void to_stdout();
@@ -55,17 +55,17 @@ void to_stderr();
 // ---- User-operator replacement ---------------------------------------------------
 // Function name replacing `nat` applied to `ops` (typed in `en`), or
 // Errors::Failed when the flag is off or no entry matches.
-std::string get_usr_int_func(const XecTyping::env &en, XecAst::exp_nature nat,
-                             const std::vector<XecAst::val_exp *> &ops);
-std::string get_usr_real_func(const XecTyping::env &en, XecAst::exp_nature nat,
-                              const std::vector<XecAst::val_exp *> &ops);
-std::string get_usr_bool_func(const XecTyping::env &en, XecAst::exp_nature nat,
-                              const std::vector<XecAst::val_exp *> &ops);
+std::string get_usr_int_func(const XecTyping::env& en, XecAst::exp_nature nat,
+                             const std::vector<XecAst::val_exp*>& ops);
+std::string get_usr_real_func(const XecTyping::env& en, XecAst::exp_nature nat,
+                              const std::vector<XecAst::val_exp*>& ops);
+std::string get_usr_bool_func(const XecTyping::env& en, XecAst::exp_nature nat,
+                              const std::vector<XecAst::val_exp*>& ops);
 // Literal texts under the flags ("UsrInt_3", "UsrReal_2_5", "UsrBooltrue").
-std::string get_usr_int_const(const std::string &text);
-std::string get_usr_real_const(const std::string &text);
-std::string get_usr_bool_const(const std::string &text);
+std::string get_usr_int_const(const std::string& text);
+std::string get_usr_real_const(const std::string& text);
+std::string get_usr_bool_const(const std::string& text);
 // "+" -> "p", "-" -> "m", "." -> "_".
-std::string correct_real(const std::string &text);
+std::string correct_real(const std::string& text);
 
 }  // namespace XecDump

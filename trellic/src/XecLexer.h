@@ -17,18 +17,19 @@ namespace XecLexer {
 
 // ORDER: the names table in XecLexer.cc and the parser's token map are
 // generated from this list.
-#define XEC_TOKENS(X)                                                                  \
-  X(TK_EOF) X(TK_ERROR) X(TK_IDENT) X(TK_ICONST) X(TK_RCONST) X(TK_PRAGMA)            \
-  X(TK_ARROW) X(TK_IMPL) X(TK_LTE) X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS)         \
-  X(TK_MINUS) X(TK_HAT) X(TK_PLUS) X(TK_SLASH) X(TK_STAR) X(TK_BAR) X(TK_EQ)          \
-  X(TK_DIESE) X(TK_DOT) X(TK_COMA) X(TK_SEMICOL) X(TK_COLON) X(TK_OPEN_PAR)           \
-  X(TK_CLOSE_PAR) X(TK_OPEN_BRACE) X(TK_CLOSE_BRACE) X(TK_OPEN_BRACKET)               \
-  X(TK_CLOSE_BRACKET) X(TK_LT) X(TK_GT)                                               \
-  X(TK_AND) X(TK_ASSERT) X(TK_BOOL) X(TK_CONST) X(TK_CURRENT) X(TK_DIV) X(TK_ELSE)     \
-  X(TK_ENUM) X(TK_EQUA) X(TK_FALSE) X(TK_IF) X(TK_INT) X(TK_LET) X(TK_MOD) X(TK_NODE)  \
-  X(TK_FUNCTION) X(TK_UNSAFE) X(TK_NOT) X(TK_OR) X(TK_NOR) X(TK_PRE) X(TK_REAL)        \
-  X(TK_RETURNS) X(TK_TEL) X(TK_TYPE) X(TK_STRUCT) X(TK_STEP) X(TK_THEN) X(TK_TRUE)     \
-  X(TK_VAR) X(TK_WHEN) X(TK_XOR) X(TK_OF)
+#define XEC_TOKENS(X)                                                                              \
+  X(TK_EOF)                                                                                        \
+  X(TK_ERROR) X(TK_IDENT) X(TK_ICONST) X(TK_RCONST) X(TK_PRAGMA) X(TK_ARROW) X(TK_IMPL) X(TK_LTE)  \
+      X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS) X(TK_MINUS) X(TK_HAT) X(TK_PLUS) X(TK_SLASH)     \
+          X(TK_STAR) X(TK_BAR) X(TK_EQ) X(TK_DIESE) X(TK_DOT) X(TK_COMA) X(TK_SEMICOL) X(TK_COLON) \
+              X(TK_OPEN_PAR) X(TK_CLOSE_PAR) X(TK_OPEN_BRACE) X(TK_CLOSE_BRACE) X(TK_OPEN_BRACKET) \
+                  X(TK_CLOSE_BRACKET) X(TK_LT) X(TK_GT) X(TK_AND) X(TK_ASSERT) X(TK_BOOL)          \
+                      X(TK_CONST) X(TK_CURRENT) X(TK_DIV) X(TK_ELSE) X(TK_ENUM) X(TK_EQUA)         \
+                          X(TK_FALSE) X(TK_IF) X(TK_INT) X(TK_LET) X(TK_MOD) X(TK_NODE)            \
+                              X(TK_FUNCTION) X(TK_UNSAFE) X(TK_NOT) X(TK_OR) X(TK_NOR) X(TK_PRE)   \
+                                  X(TK_REAL) X(TK_RETURNS) X(TK_TEL) X(TK_TYPE) X(TK_STRUCT)       \
+                                      X(TK_STEP) X(TK_THEN) X(TK_TRUE) X(TK_VAR) X(TK_WHEN)        \
+                                          X(TK_XOR) X(TK_OF)
 
 #define XEC_TOKEN_ITEM(name) name,
 enum token_kind : int { XEC_TOKENS(XEC_TOKEN_ITEM) };
@@ -36,7 +37,7 @@ enum token_kind : int { XEC_TOKENS(XEC_TOKEN_ITEM) };
 inline constexpr int token_count = TK_OF + 1;
 
 // "TK_NODE" for TK_NODE.
-const char *token_name(token_kind kind);
+const char* token_name(token_kind kind);
 
 // The only lexical failure: a comment reaching the end of input. Not
 // handled by the program entry; prints as
@@ -52,18 +53,18 @@ struct Lexical_error : Errors::Fatal {
 // The position state of Lexeme is shared by all scanners and not reset here.
 class lexer_state {
  public:
-  explicit lexer_state(std::FILE *input);
-  explicit lexer_state(const std::string &text);
+  explicit lexer_state(std::FILE* input);
+  explicit lexer_state(const std::string& text);
   ~lexer_state();
-  lexer_state(const lexer_state &) = delete;
-  lexer_state &operator=(const lexer_state &) = delete;
+  lexer_state(const lexer_state&) = delete;
+  lexer_state& operator=(const lexer_state&) = delete;
 
   // The next token; for every kind but TK_EOF, Lexeme::last_made() is its
   // lexeme. Raises Lexical_error on an unterminated comment.
   token_kind next();
 
  private:
-  void *scanner_;
+  void* scanner_;
 };
 
 }  // namespace XecLexer

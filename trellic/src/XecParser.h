@@ -21,7 +21,7 @@
 namespace XecParser {
 
 struct Syntax_error : std::exception {
-  const char *what() const noexcept override { return "syntax error"; }
+  const char* what() const noexcept override { return "syntax error"; }
 };
 
 // A parsed file: the pack and the positions of the strings in it.
@@ -30,8 +30,8 @@ struct parsed_file {
   XecAst::lexeme_store store;
 };
 
-parsed_file xecFile(XecLexer::lexer_state &tokens);
-XecAst::val_exp *xecExpEntry(XecLexer::lexer_state &tokens);
+parsed_file xecFile(XecLexer::lexer_state& tokens);
+XecAst::val_exp* xecExpEntry(XecLexer::lexer_state& tokens);
 
 // ---- Used by the grammar actions only ----------------------------------------
 namespace build {
@@ -46,18 +46,18 @@ struct typed_group {
 struct field_decl {
   Lexeme::lexeme name;
   XecAst::type_exp type;
-  XecAst::val_exp *def = nullptr;
+  XecAst::val_exp* def = nullptr;
 };
 
 // Field values of 'T { f1 = e1; f2 = e2 }'.
 struct field_values {
   std::vector<XecAst::ident> names;
-  std::vector<XecAst::val_exp *> values;
+  std::vector<XecAst::val_exp*> values;
 };
 
 // The three lists of a node body, in source order.
 struct body {
-  std::vector<XecAst::val_exp *> asserts;
+  std::vector<XecAst::val_exp*> asserts;
   std::vector<XecAst::equation> equations;
   std::vector<std::string> pragmas;
   std::vector<Lexeme::lexeme> pragma_places;  // registered once the node is recorded
@@ -66,60 +66,60 @@ struct body {
 // Parser state of one run of the grammar. The first token handed to the
 // grammar selects the entry (file or expression).
 struct context {
-  XecLexer::lexer_state &tokens;
+  XecLexer::lexer_state& tokens;
   int start_token;
   parsed_file file;
-  XecAst::val_exp *expression = nullptr;
-  std::exception_ptr error;  // a redeclaration found by an action
+  XecAst::val_exp* expression = nullptr;
+  std::exception_ptr error;            // a redeclaration found by an action
   std::unique_ptr<body> pending_body;  // the node body being read
 };
 
 // The body being read, made on its first item.
-body &current_body(context &ctx);
-void add_equation(context &ctx, std::vector<XecAst::left> *lefts, XecAst::val_exp *rhs);
-void add_pragma(context &ctx, Lexeme::lexeme *pragma);
+body& current_body(context& ctx);
+void add_equation(context& ctx, std::vector<XecAst::left>* lefts, XecAst::val_exp* rhs);
+void add_pragma(context& ctx, Lexeme::lexeme* pragma);
 
 // Expression leaves carrying a token text (ICONST_n, RCONST_n, IDENT_n); the
 // text is registered in the lexeme store at its place in the node.
-XecAst::val_exp *leaf(context &ctx, XecAst::exp_nature nat, Lexeme::lexeme *token);
-XecAst::val_exp *named(context &ctx, XecAst::exp_nature nat, Lexeme::lexeme *name,
-                       std::vector<XecAst::val_exp *> *ops);
-XecAst::val_exp *field(context &ctx, XecAst::val_exp *of, Lexeme::lexeme *name);
-XecAst::val_exp *structure(context &ctx, Lexeme::lexeme *type, field_values *values);
-XecAst::val_exp *parenthesised(std::vector<XecAst::val_exp *> *list);
+XecAst::val_exp* leaf(context& ctx, XecAst::exp_nature nat, Lexeme::lexeme* token);
+XecAst::val_exp* named(context& ctx, XecAst::exp_nature nat, Lexeme::lexeme* name,
+                       std::vector<XecAst::val_exp*>* ops);
+XecAst::val_exp* field(context& ctx, XecAst::val_exp* of, Lexeme::lexeme* name);
+XecAst::val_exp* structure(context& ctx, Lexeme::lexeme* type, field_values* values);
+XecAst::val_exp* parenthesised(std::vector<XecAst::val_exp*>* list);
 
 // Declaration recording; each returns false after storing the redeclaration
 // error in ctx.error. All take ownership of their pointer arguments.
-bool record_const(context &ctx, Lexeme::lexeme *name, XecAst::type_exp *type,
-                  XecAst::val_exp *value);
-bool record_extern_types(context &ctx, std::vector<Lexeme::lexeme> *names);
-bool record_alias(context &ctx, Lexeme::lexeme *name, XecAst::type_exp *type);
-bool record_enum(context &ctx, Lexeme::lexeme *name, std::vector<Lexeme::lexeme> *names);
-bool record_struct(context &ctx, Lexeme::lexeme *name, std::vector<field_decl> *fields);
-bool record_function(context &ctx, bool unsafe, Lexeme::lexeme *name,
-                     std::vector<XecAst::typed_ident> *inputs,
-                     std::vector<XecAst::typed_ident> *outputs);
-bool record_node(context &ctx, Lexeme::lexeme *name, std::vector<XecAst::input> *inputs,
-                 std::vector<XecAst::typed_clocked_ident> *outputs,
-                 std::vector<XecAst::typed_clocked_ident> *locals, body *items);
+bool record_const(context& ctx, Lexeme::lexeme* name, XecAst::type_exp* type,
+                  XecAst::val_exp* value);
+bool record_extern_types(context& ctx, std::vector<Lexeme::lexeme>* names);
+bool record_alias(context& ctx, Lexeme::lexeme* name, XecAst::type_exp* type);
+bool record_enum(context& ctx, Lexeme::lexeme* name, std::vector<Lexeme::lexeme>* names);
+bool record_struct(context& ctx, Lexeme::lexeme* name, std::vector<field_decl>* fields);
+bool record_function(context& ctx, bool unsafe, Lexeme::lexeme* name,
+                     std::vector<XecAst::typed_ident>* inputs,
+                     std::vector<XecAst::typed_ident>* outputs);
+bool record_node(context& ctx, Lexeme::lexeme* name, std::vector<XecAst::input>* inputs,
+                 std::vector<XecAst::typed_clocked_ident>* outputs,
+                 std::vector<XecAst::typed_clocked_ident>* locals, body* items);
 
 // List helpers: each appends to (and returns) its first argument.
-void add_typed_idents(std::vector<XecAst::typed_ident> &to, typed_group *group);
-void add_clocked(std::vector<XecAst::typed_clocked_ident> &to, typed_group *group,
-                 Lexeme::lexeme *clock);
-void add_inputs(std::vector<XecAst::input> &to, XecAst::input_kind kind,
-                std::vector<XecAst::typed_clocked_ident> *group);
+void add_typed_idents(std::vector<XecAst::typed_ident>& to, typed_group* group);
+void add_clocked(std::vector<XecAst::typed_clocked_ident>& to, typed_group* group,
+                 Lexeme::lexeme* clock);
+void add_inputs(std::vector<XecAst::input>& to, XecAst::input_kind kind,
+                std::vector<XecAst::typed_clocked_ident>* group);
 
 // Left-hand sides.
-XecAst::left *left_id(Lexeme::lexeme *name);
-XecAst::left *left_field(XecAst::left *base, Lexeme::lexeme *name);
-XecAst::left *left_index(XecAst::left *base, XecAst::val_exp *index);
-XecAst::left *left_slice(XecAst::left *base, XecAst::val_exp *from, XecAst::val_exp *to,
-                         XecAst::val_exp *step);
+XecAst::left* left_id(Lexeme::lexeme* name);
+XecAst::left* left_field(XecAst::left* base, Lexeme::lexeme* name);
+XecAst::left* left_index(XecAst::left* base, XecAst::val_exp* index);
+XecAst::left* left_slice(XecAst::left* base, XecAst::val_exp* from, XecAst::val_exp* to,
+                         XecAst::val_exp* step);
 
 // The type named by an identifier token.
-XecAst::type_exp *type_id(Lexeme::lexeme *name);
-XecAst::type_exp *base_type(XecAst::type_kind kind);
+XecAst::type_exp* type_id(Lexeme::lexeme* name);
+XecAst::type_exp* base_type(XecAst::type_kind kind);
 
 }  // namespace build
 

@@ -27,7 +27,7 @@ type_eff real_eff() {
   return t;
 }
 
-bool same_type(const type_eff &a, const type_eff &b) {
+bool same_type(const type_eff& a, const type_eff& b) {
   if (a == b) return true;
   if (a->kind != b->kind || a->name != b->name || a->consts != b->consts) return false;
   if (a->fields.size() != b->fields.size()) return false;
@@ -38,14 +38,14 @@ bool same_type(const type_eff &a, const type_eff &b) {
   return true;
 }
 
-bool same_types(const type_list &a, const type_list &b) {
+bool same_types(const type_list& a, const type_list& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); i++)
     if (!same_type(a[i], b[i])) return false;
   return true;
 }
 
-std::string type_eff_name(const type_eff &t) {
+std::string type_eff_name(const type_eff& t) {
   switch (t->kind) {
     case BoolEff: return "bool";
     case IntEff: return "int";
@@ -54,34 +54,34 @@ std::string type_eff_name(const type_eff &t) {
   }
 }
 
-const env &empty_env() {
+const env& empty_env() {
   static const env e;
   return e;
 }
 
 // ---- Flows ------------------------------------------------------------------------
 
-void declare_flow(env &en, const type_eff &t, const clock &c, const std::string &name) {
+void declare_flow(env& en, const type_eff& t, const clock& c, const std::string& name) {
   if (!en.flow_types.try_emplace(name, t).second)
     throw Errors::Global_error("flow declared twice: " + name);
   en.flow_clocks.insert_or_assign(name, c);
 }
 
-type_eff ident_type(const env &en, const std::string &name) {
+type_eff ident_type(const env& en, const std::string& name) {
   auto it = en.flow_types.find(name);
   if (it == en.flow_types.end())
     throw Errors::Global_error("Typing.ident_type: undeclared flow: " + name);
   return it->second;
 }
 
-clock ident_clock(const env &en, const std::string &name) {
+clock ident_clock(const env& en, const std::string& name) {
   auto it = en.flow_clocks.find(name);
   if (it == en.flow_clocks.end())
     throw Errors::Global_error("exp_clock:  undeclared flow: " + name);
   return it->second;
 }
 
-type_exp type_exp_of_type_eff(const type_eff &t) {
+type_exp type_exp_of_type_eff(const type_eff& t) {
   switch (t->kind) {
     case BoolEff: return type_exp{BoolType, {}};
     case IntEff: return type_exp{IntType, {}};
@@ -97,19 +97,19 @@ namespace {
 // State of one get_env run: the environment being built and its pack.
 struct builder {
   env en;
-  const pack &p;
+  const pack& p;
 
-  type_eff of_type_exp(const type_exp &t);
-  type_eff of_type_id(const std::string &name);
-  type_eff of_type_info(const type_info &info);
-  void declare_enum(const type_eff &t);
-  void declare_const(const const_info &c);
-  void declare_var(const typed_clocked_ident &v);
-  void declare_oper(const oper_info &op);
-  type_list of_typed_idents(const std::vector<typed_ident> &ids);
+  type_eff of_type_exp(const type_exp& t);
+  type_eff of_type_id(const std::string& name);
+  type_eff of_type_info(const type_info& info);
+  void declare_enum(const type_eff& t);
+  void declare_const(const const_info& c);
+  void declare_var(const typed_clocked_ident& v);
+  void declare_oper(const oper_info& op);
+  type_list of_typed_idents(const std::vector<typed_ident>& ids);
 };
 
-type_eff builder::of_type_exp(const type_exp &t) {
+type_eff builder::of_type_exp(const type_exp& t) {
   switch (t.kind) {
     case BoolType: return bool_eff();
     case IntType: return int_eff();
@@ -121,7 +121,7 @@ type_eff builder::of_type_exp(const type_exp &t) {
 
 // A name is marked in progress while its declaration is evaluated, so a
 // type that needs itself (through any number of names) is caught.
-type_eff builder::of_type_id(const std::string &name) {
+type_eff builder::of_type_id(const std::string& name) {
   auto slot = en.named.find(name);
   if (slot != en.named.end()) {
     if (slot->second) return *slot->second;
@@ -136,13 +136,11 @@ type_eff builder::of_type_id(const std::string &name) {
   return t;
 }
 
-type_eff builder::of_type_info(const type_info &info) {
+type_eff builder::of_type_info(const type_info& info) {
   auto rec = std::make_shared<type_eff_rec>();
   rec->name = info.name;
   switch (info.kind) {
-    case ExternType:
-      rec->kind = ExternEff;
-      return rec;
+    case ExternType: rec->kind = ExternEff; return rec;
     case AliasType: return of_type_exp(info.alias);
     case EnumType:
       rec->kind = EnumEff;
@@ -151,7 +149,7 @@ type_eff builder::of_type_info(const type_info &info) {
       return rec;
     case StructType:
       rec->kind = StructEff;
-      for (const ident &f : info.st.fields)
+      for (const ident& f : info.st.fields)
         rec->fields.push_back(field_eff{f, of_type_exp(info.st.table.at(f).type)});
       return rec;
   }
@@ -160,12 +158,12 @@ type_eff builder::of_type_info(const type_info &info) {
 
 // Both the pass over every type declaration and a resolution of the name
 // evaluate an enumerated type; its constants are declared the first time only.
-void builder::declare_enum(const type_eff &t) {
+void builder::declare_enum(const type_eff& t) {
   if (!en.enums_declared.emplace(t->name, true).second) return;
-  for (const std::string &c : t->consts) declare_flow(en, t, base_clock(), c);
+  for (const std::string& c : t->consts) declare_flow(en, t, base_clock(), c);
 }
 
-void builder::declare_const(const const_info &c) {
+void builder::declare_const(const const_info& c) {
   type_eff t;
   if (c.type) {
     t = of_type_exp(*c.type);
@@ -177,24 +175,24 @@ void builder::declare_const(const const_info &c) {
   declare_flow(en, t, base_clock(), c.name);
 }
 
-void builder::declare_var(const typed_clocked_ident &v) {
+void builder::declare_var(const typed_clocked_ident& v) {
   declare_flow(en, of_type_exp(v.type), v.clock ? on_clock(*v.clock) : base_clock(), v.name);
 }
 
-type_list builder::of_typed_idents(const std::vector<typed_ident> &ids) {
+type_list builder::of_typed_idents(const std::vector<typed_ident>& ids) {
   type_list l;
-  for (const typed_ident &id : ids) l.push_back(of_type_exp(id.type));
+  for (const typed_ident& id : ids) l.push_back(of_type_exp(id.type));
   return l;
 }
 
-void builder::declare_oper(const oper_info &op) {
+void builder::declare_oper(const oper_info& op) {
   signature sig;
   if (op.kind == FuncOper) {
     sig.ins = of_typed_idents(op.func.inputs);
     sig.outs = of_typed_idents(op.func.outputs);
   } else {
-    for (const input &in : op.node.inputs) sig.ins.push_back(of_type_exp(in.id.type));
-    for (const typed_clocked_ident &out : op.node.outputs)
+    for (const input& in : op.node.inputs) sig.ins.push_back(of_type_exp(in.id.type));
+    for (const typed_clocked_ident& out : op.node.outputs)
       sig.outs.push_back(of_type_exp(out.type));
   }
   if (en.opers.count(op.name()))
@@ -204,33 +202,33 @@ void builder::declare_oper(const oper_info &op) {
 
 }  // namespace
 
-env get_env(const pack &p, const node_info *node) {
+env get_env(const pack& p, const node_info* node) {
   builder b{env{}, p};
-  std::size_t flows =
-      p.consts.size() + (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0);
+  std::size_t flows = p.consts.size() +
+                      (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0);
   b.en.flow_types.reserve(flows);
   b.en.flow_clocks.reserve(flows);
-  for (const def_item &item : p.items) {
+  for (const def_item& item : p.items) {
     auto t = p.types.find(item.name);
     if (item.kind == TypeItem && t != p.types.end()) b.of_type_info(t->second);
   }
-  for (const def_item &item : p.items) {
+  for (const def_item& item : p.items) {
     auto c = p.consts.find(item.name);
     if (item.kind == ConstItem && c != p.consts.end()) b.declare_const(c->second);
   }
   if (node) {
-    for (const input &in : node->inputs) b.declare_var(in.id);
-    for (const typed_clocked_ident &v : node->outputs) b.declare_var(v);
-    for (const typed_clocked_ident &v : node->locals) b.declare_var(v);
+    for (const input& in : node->inputs) b.declare_var(in.id);
+    for (const typed_clocked_ident& v : node->outputs) b.declare_var(v);
+    for (const typed_clocked_ident& v : node->locals) b.declare_var(v);
   }
-  for (const def_item &item : p.items) {
+  for (const def_item& item : p.items) {
     auto op = p.opers.find(item.name);
     if (item.kind == OperItem && op != p.opers.end()) b.declare_oper(op->second);
   }
   return std::move(b.en);
 }
 
-type_eff type_eff_of_type_exp(const env &en, const type_exp &t) {
+type_eff type_eff_of_type_exp(const env& en, const type_exp& t) {
   switch (t.kind) {
     case BoolType: return bool_eff();
     case IntType: return int_eff();
@@ -249,10 +247,10 @@ namespace {
 
 [[noreturn]] void bad_types() { throw Type_error("bad type combination"); }
 
-bool is(const type_list &l, std::initializer_list<type_eff> want) {
+bool is(const type_list& l, std::initializer_list<type_eff> want) {
   if (l.size() != want.size()) return false;
   std::size_t i = 0;
-  for (const type_eff &t : want)
+  for (const type_eff& t : want)
     if (!same_type(l[i++], t)) return false;
   return true;
 }
@@ -260,23 +258,23 @@ bool is(const type_list &l, std::initializer_list<type_eff> want) {
 // The two-alternative rules "[int...], else [real...]" with `arity`
 // operands: the result is `fixed` when given (comparisons), else the type
 // of the alternative that holds. Only the second failure is an error.
-type_list numeric(const type_list &l, std::size_t arity, const type_eff &fixed) {
-  for (const type_eff &t : {int_eff(), real_eff()}) {
+type_list numeric(const type_list& l, std::size_t arity, const type_eff& fixed) {
+  for (const type_eff& t : {int_eff(), real_eff()}) {
     if (l.size() != arity) break;
     bool all = true;
-    for (const type_eff &x : l) all = all && same_type(x, t);
+    for (const type_eff& x : l) all = all && same_type(x, t);
     if (all) return {fixed ? fixed : t};
   }
   bad_types();
 }
 
 // Two equal types t, t: the result is `fixed` when given, else t.
-type_list two_equal(const type_list &l, const type_eff &fixed) {
+type_list two_equal(const type_list& l, const type_eff& fixed) {
   if (l.size() != 2 || !same_type(l[0], l[1])) bad_types();
   return {fixed ? fixed : l[0]};
 }
 
-type_list call_type(const env &en, const val_exp *e, const type_list &l) {
+type_list call_type(const env& en, const val_exp* e, const type_list& l) {
   auto sig = en.opers.find(e->name);
   if (sig == en.opers.end()) throw Errors::Global_error("undeclared operator" + e->name);
   if (!same_types(sig->second.ins, l)) bad_types();
@@ -284,13 +282,17 @@ type_list call_type(const env &en, const val_exp *e, const type_list &l) {
 }
 
 // The rule of e's kind applied to the concatenated operand types l.
-type_list apply_rule(const env &en, const val_exp *e, const type_list &l) {
+type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
   switch (e->nat) {
-    case TRUE_n: case FALSE_n: return {bool_eff()};
-    case ICONST_n: case IVAL_n: return {int_eff()};
-    case RCONST_n: case RVAL_n: return {real_eff()};
+    case TRUE_n:
+    case FALSE_n: return {bool_eff()};
+    case ICONST_n:
+    case IVAL_n: return {int_eff()};
+    case RCONST_n:
+    case RVAL_n: return {real_eff()};
     case IDENT_n: return {ident_type(en, e->name)};
-    case PRE_n: case CURRENT_n:
+    case PRE_n:
+    case CURRENT_n:
       if (l.size() != 1) bad_types();
       return l;
     case NOT_n:
@@ -304,38 +306,52 @@ type_list apply_rule(const env &en, const val_exp *e, const type_list &l) {
       if (!is(l, {real_eff()})) bad_types();
       return {int_eff()};
     case ARROW_n: return two_equal(l, nullptr);
-    case AND_n: case OR_n: case XOR_n: case IMPL_n:
+    case AND_n:
+    case OR_n:
+    case XOR_n:
+    case IMPL_n:
       if (!is(l, {bool_eff(), bool_eff()})) bad_types();
       return {bool_eff()};
-    case EQUAL_n: case NEQ_n: return two_equal(l, bool_eff());
-    case GTE_n: case GT_n: case LTE_n: case LT_n: return numeric(l, 2, bool_eff());
-    case DIV_n: case MOD_n:
+    case EQUAL_n:
+    case NEQ_n: return two_equal(l, bool_eff());
+    case GTE_n:
+    case GT_n:
+    case LTE_n:
+    case LT_n: return numeric(l, 2, bool_eff());
+    case DIV_n:
+    case MOD_n:
       if (!is(l, {int_eff(), int_eff()})) bad_types();
       return {int_eff()};
-    case MINUS_n: case PLUS_n: case SLASH_n: case TIMES_n: return numeric(l, 2, nullptr);
+    case MINUS_n:
+    case PLUS_n:
+    case SLASH_n:
+    case TIMES_n: return numeric(l, 2, nullptr);
     case IF_n:
       if (l.size() != 3 || !same_type(l[0], bool_eff())) bad_types();
       return two_equal(type_list{l[1], l[2]}, nullptr);
     case DIESE_n:
       if (l.empty()) bad_types();
-      for (const type_eff &t : l)
+      for (const type_eff& t : l)
         if (!same_type(t, bool_eff())) bad_types();
       return {bool_eff()};
     case TUPLE_n: return l;
     case CALL_n: return call_type(en, e, l);
-    case WHEN_n: case FIELD_n: case PROJ_n: case STRUCT_n: break;
+    case WHEN_n:
+    case FIELD_n:
+    case PROJ_n:
+    case STRUCT_n: break;
   }
   throw Errors::Internal_error("Typing.exp_type", "operator not implemented");
 }
 
 }  // namespace
 
-type_list exp_type(const env &en, const val_exp *e) {
+type_list exp_type(const env& en, const val_exp* e) {
   if (e->ops.empty()) return apply_rule(en, e, {});
   auto known = en.memo.find(e);
   if (known != en.memo.end()) return known->second;
   type_list l;
-  for (const val_exp *op : e->ops) {
+  for (const val_exp* op : e->ops) {
     type_list t = exp_type(en, op);
     l.insert(l.end(), t.begin(), t.end());
   }
@@ -348,20 +364,20 @@ type_list exp_type(const env &en, const val_exp *e) {
 
 namespace {
 
-clock when_clock(const val_exp *e, const std::vector<clock> &cs) {
+clock when_clock(const val_exp* e, const std::vector<clock>& cs) {
   if (cs.size() != 2) throw Errors::Global_error("exp_clock : unexpected case in WHEN_n");
   if (!(cs[0] == cs[1])) throw Clock_error("operands not on same clock");
   if (e->ops[1]->nat != IDENT_n) throw Clock_error("snd operand of when must be a var");
   return on_clock(e->ops[1]->name);
 }
 
-clock current_clock(const env &en, const std::vector<clock> &cs) {
+clock current_clock(const env& en, const std::vector<clock>& cs) {
   if (cs.size() != 1 || cs[0].is_base())
     throw Errors::Global_error("exp_clock : unexpected case in CURRENT_n");
   return ident_clock(en, cs[0].on);
 }
 
-clock common_clock(const std::vector<clock> &cs) {
+clock common_clock(const std::vector<clock>& cs) {
   if (cs.empty()) throw Errors::Global_error("exp_clock : unexpected case");
   for (std::size_t i = 1; i < cs.size(); i++)
     if (!(cs[i] == cs[0])) throw Clock_error("operands not on same clock");
@@ -370,16 +386,20 @@ clock common_clock(const std::vector<clock> &cs) {
 
 }  // namespace
 
-clock exp_clock(const env &en, const val_exp *e) {
+clock exp_clock(const env& en, const val_exp* e) {
   switch (e->nat) {
-    case TRUE_n: case FALSE_n: case ICONST_n: case RCONST_n: case IVAL_n: case RVAL_n:
-      return base_clock();
+    case TRUE_n:
+    case FALSE_n:
+    case ICONST_n:
+    case RCONST_n:
+    case IVAL_n:
+    case RVAL_n: return base_clock();
     case IDENT_n: return ident_clock(en, e->name);
     default: break;
   }
   std::vector<clock> cs;
   cs.reserve(e->ops.size());
-  for (const val_exp *op : e->ops) cs.push_back(exp_clock(en, op));
+  for (const val_exp* op : e->ops) cs.push_back(exp_clock(en, op));
   if (e->nat == WHEN_n) return when_clock(e, cs);
   if (e->nat == CURRENT_n) return current_clock(en, cs);
   return common_clock(cs);

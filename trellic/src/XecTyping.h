@@ -65,24 +65,24 @@ type_eff int_eff();
 type_eff real_eff();
 
 // Structural equality.
-bool same_type(const type_eff &a, const type_eff &b);
+bool same_type(const type_eff& a, const type_eff& b);
 
 // One effective type per value an expression produces.
 using type_list = std::vector<type_eff>;
-bool same_types(const type_list &a, const type_list &b);
+bool same_types(const type_list& a, const type_list& b);
 
 // "int", "pt", ... for diagnostics and tests.
-std::string type_eff_name(const type_eff &t);
+std::string type_eff_name(const type_eff& t);
 
 // ---- Clocks --------------------------------------------------------------------
 // The base clock (on empty) or the instants where the boolean flow `on` holds.
 struct clock {
   std::string on;
   bool is_base() const { return on.empty(); }
-  bool operator==(const clock &other) const { return on == other.on; }
+  bool operator==(const clock& other) const { return on == other.on; }
 };
 inline clock base_clock() { return clock{}; }
-inline clock on_clock(const std::string &c) { return clock{c}; }
+inline clock on_clock(const std::string& c) { return clock{c}; }
 
 // ---- Environment ------------------------------------------------------------------
 struct signature {
@@ -98,45 +98,45 @@ struct env {
   std::unordered_map<std::string, clock> flow_clocks;
   std::unordered_map<std::string, signature> opers;
   // Types of nodes with operands already computed in this environment.
-  mutable std::unordered_map<const XecAst::val_exp *, type_list> memo;
+  mutable std::unordered_map<const XecAst::val_exp*, type_list> memo;
   // Names of the enumerated types whose constants are declared.
   std::unordered_map<std::string, bool> enums_declared;
 };
 
 // The module-wide environment that stays empty (expressions printed outside
 // any node are typed in it).
-const env &empty_env();
+const env& empty_env();
 
 // Builds and checks the environment of `p`, and of `node` when given:
 // every type declaration, then the constants, then the node's inputs,
 // outputs and locals, then the operator signatures. Raises Global_error on
 // the first bad declaration; never modifies the pack.
-env get_env(const XecAst::pack &p, const XecAst::node_info *node = nullptr);
+env get_env(const XecAst::pack& p, const XecAst::node_info* node = nullptr);
 
 // Type list of `e`; Type_error "bad type combination", Global_error for
 // undeclared flows and operators, Internal_error "Typing.exp_type" for the
 // kinds without a typing rule.
-type_list exp_type(const env &en, const XecAst::val_exp *e);
+type_list exp_type(const env& en, const XecAst::val_exp* e);
 
 // Type of a declared flow; Global_error "Typing.ident_type: undeclared flow: x".
-type_eff ident_type(const env &en, const std::string &name);
+type_eff ident_type(const env& en, const std::string& name);
 
 // Declares a flow; Global_error "flow declared twice: x" if it exists.
-void declare_flow(env &en, const type_eff &t, const clock &c, const std::string &name);
+void declare_flow(env& en, const type_eff& t, const clock& c, const std::string& name);
 
 // Source form of an effective type: bool/int/real, else TypeId of its name.
-XecAst::type_exp type_exp_of_type_eff(const type_eff &t);
+XecAst::type_exp type_exp_of_type_eff(const type_eff& t);
 
 // Effective type of a type expression in a built environment (a named type
 // not resolved yet is looked up as resolved only).
-type_eff type_eff_of_type_exp(const env &en, const XecAst::type_exp &t);
+type_eff type_eff_of_type_exp(const env& en, const XecAst::type_exp& t);
 
 // Calls visit(name, type) for every resolved named type, in the order the
 // names were first recorded; names still in progress are skipped.
 template <typename Visit>
-void iter_on_types(const env &en, Visit visit) {
-  for (const std::string &name : en.named_order) {
-    const auto &slot = en.named.at(name);
+void iter_on_types(const env& en, Visit visit) {
+  for (const std::string& name : en.named_order) {
+    const auto& slot = en.named.at(name);
     if (slot) visit(name, *slot);
   }
 }
@@ -144,9 +144,9 @@ void iter_on_types(const env &en, Visit visit) {
 // ---- Clocks of expressions ----------------------------------------------------------
 // Clock of `e`: Clock_error "operands not on same clock" or "snd operand of
 // when must be a var", Global_error for undeclared flows and malformed nodes.
-clock exp_clock(const env &en, const XecAst::val_exp *e);
+clock exp_clock(const env& en, const XecAst::val_exp* e);
 
 // Declared clock of a flow; Global_error "exp_clock:  undeclared flow: x".
-clock ident_clock(const env &en, const std::string &name);
+clock ident_clock(const env& en, const std::string& name);
 
 }  // namespace XecTyping

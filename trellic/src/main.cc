@@ -30,7 +30,7 @@ constexpr std::size_t work_stack_size = std::size_t{4} << 30;  // 4 GiB reserved
 std::size_t stdout_buffer_size = 1 << 16;
 
 // Runs the action chosen by the options on an opened input.
-void run_action(std::FILE *input) {
+void run_action(std::FILE* input) {
   if (MainArg::usr_int()) XecDump::usrint = true;
   if (MainArg::usr_real()) XecDump::usrreal = true;
   if (MainArg::usr_bool()) XecDump::usrbool = true;
@@ -39,7 +39,7 @@ void run_action(std::FILE *input) {
     return;
   }
   // The parsed file lives until the process ends: nothing is freed.
-  XecParser::parsed_file &file = *new XecParser::parsed_file(Xec::read(input));
+  XecParser::parsed_file& file = *new XecParser::parsed_file(Xec::read(input));
   if (MainArg::test_parse()) return;
   // ---- Actions on the parsed pack, first that applies (each later stage
   // adds its line here):
@@ -57,8 +57,8 @@ void run_action(std::FILE *input) {
 
 // Opens the input and runs the action; returns the exit status.
 int run_input() {
-  std::FILE *input = stdin;
-  const std::string &name = MainArg::infile();
+  std::FILE* input = stdin;
+  const std::string& name = MainArg::infile();
   if (!name.empty() && !(input = std::fopen(name.c_str(), "r")))
     throw Errors::Sys_error(name + ": " + std::strerror(errno));
   run_action(input);
@@ -67,10 +67,10 @@ int run_input() {
 }
 
 // The whole run, with the one handler of reportable failures.
-int run(int argc, char **argv) {
+int run(int argc, char** argv) {
   try {
     MainArg::parse(argc, argv);
-  } catch (const MainArg::Early_exit &stop) {
+  } catch (const MainArg::Early_exit& stop) {
     std::fputs(stop.out.c_str(), stdout);
     std::fflush(stdout);
     std::fputs(stop.err.c_str(), stderr);
@@ -78,18 +78,18 @@ int run(int argc, char **argv) {
   }
   try {
     return run_input();
-  } catch (const Errors::Compile_error &e) {
+  } catch (const Errors::Compile_error& e) {
     Errors::print_compile_error(e.lex, e.msg);
-  } catch (const Errors::Global_error &e) {
+  } catch (const Errors::Global_error& e) {
     Errors::print_global_error(e.msg);
-  } catch (const Errors::Internal_error &e) {
+  } catch (const Errors::Internal_error& e) {
     Errors::print_internal_error(e.func, e.msg);
-  } catch (const Errors::Sys_error &e) {
+  } catch (const Errors::Sys_error& e) {
     Errors::print_sys_error(e.msg);
-  } catch (const Errors::Fatal &e) {
+  } catch (const Errors::Fatal& e) {
     Errors::print_fatal(e);
     return 2;
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     Errors::print_fatal(Errors::Fatal("Out_of_memory", ""));
     return 2;
   }
@@ -98,19 +98,19 @@ int run(int argc, char **argv) {
 
 struct work {
   int argc;
-  char **argv;
+  char** argv;
   int status;
 };
 
-void *work_main(void *arg) {
-  auto *w = static_cast<work *>(arg);
+void* work_main(void* arg) {
+  auto* w = static_cast<work*>(arg);
   w->status = run(w->argc, w->argv);
   return nullptr;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   // Large programs allocate millions of small blocks and free few: let the
   // heap grow in big steps and never shrink.
   mallopt(M_TOP_PAD, 64 << 20);

@@ -1,5 +1,7 @@
 // Evaluation items: value and status rules of each operator class as tables of
 // operand statuses and values, memories over several steps, reset and marks.
+#include "engine/ec_exec.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/ec_exec.h"
 
 namespace {
 
@@ -363,9 +363,10 @@ TEST(EvalItems, DeepChainsResetWithoutRecursion) {
 
 // ---- The engine over whole programs ----------------------------------------------
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 #include "programs/rpEcexe.h"
 
@@ -527,8 +528,9 @@ TEST(EcExec, LoadFailures) {
 TEST(EcExec, UnsupportedFunctionIsFatal) {
   EXPECT_EXIT(
       {
-        Loaded p("function sqrt (x : int) returns (y : int);\n"
-                 "node n(i : int) returns (x : int); let x = sqrt(i); tel.\n");
+        Loaded p(
+            "function sqrt (x : int) returns (y : int);\n"
+            "node n(i : int) returns (x : int); let x = sqrt(i); tel.\n");
       },
       testing::ExitedWithCode(1), "Unsupported function :\n\nfunction sqrt \\(x : int\\)");
 }
@@ -536,8 +538,9 @@ TEST(EcExec, UnsupportedFunctionIsFatal) {
 TEST(EcExec, NilClockIsFatal) {
   EXPECT_EXIT(
       {
-        Loaded p("node n(x : int) returns ((o : int) when c); var c : bool;\n"
-                 "let c = pre (x > 0); o = x when c; tel.\n");
+        Loaded p(
+            "node n(x : int) returns ((o : int) when c); var c : bool;\n"
+            "let c = pre (x > 0); o = x when c; tel.\n");
         p.prog.step();
       },
       testing::ExitedWithCode(1), "clock takes on nil");
@@ -550,7 +553,8 @@ TEST(EcExec, MillionEquationChain) {
   std::string text = "node chain(x : int) returns (o : int);\nvar";
   for (int k = 1; k < n; k++) text += " v" + std::to_string(k) + " : int;";
   text += "\nlet\n v1 = x + 1;\n";
-  for (int k = 2; k < n; k++) text += " v" + std::to_string(k) + " = v" + std::to_string(k - 1) + " + 1;\n";
+  for (int k = 2; k < n; k++)
+    text += " v" + std::to_string(k) + " = v" + std::to_string(k - 1) + " + 1;\n";
   text += " o = v" + std::to_string(n - 1) + " + 1;\ntel.\n";
   Loaded p(text);
   ASSERT_EQ(p.status, 0);

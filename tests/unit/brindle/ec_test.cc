@@ -18,7 +18,9 @@ namespace {
 std::string shape(Net& net, Exp* e) {
   if (e->ident && e->nb_args == 0) return net.symbol(e->ident);
   std::string s = "(";
-  s += e->nature == CALL_n ? net.symbol(e->index) : *opkey(e->nature) ? opkey(e->nature) : nodekey(e->nature);
+  s += e->nature == CALL_n ? net.symbol(e->index)
+       : *opkey(e->nature) ? opkey(e->nature)
+                           : nodekey(e->nature);
   if (e->nature == PROJ_n) s += " " + std::to_string(e->index);
   for (int i = 0; i < e->nb_args; i++) s += " " + shape(net, e->args[i]);
   return s + ")";
@@ -90,12 +92,9 @@ TEST(EcReader, CommentsAndLexemes) {
     const char* text;
     const char* tree;
   } cases[] = {
-      {"a--b\n + b", "(+ a b)"},
-      {"a (*) + b", "(+ a b)"},
-      {"a (* ( * *) + b", "(+ a b)"},
-      {"a (** nothing **) + b", "(+ a b)"},
-      {"a+(b)", "(+ a b)"},
-      {"12. + 2.5e-3 + 7E2", "(+ (+ 12. 2.5e-3) 7E2)"},
+      {"a--b\n + b", "(+ a b)"},      {"a (*) + b", "(+ a b)"},
+      {"a (* ( * *) + b", "(+ a b)"}, {"a (** nothing **) + b", "(+ a b)"},
+      {"a+(b)", "(+ a b)"},           {"12. + 2.5e-3 + 7E2", "(+ (+ 12. 2.5e-3) 7E2)"},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.text), c.tree) << c.text;
   EXPECT_EQ(ReadNet(std::string(HEADER) + "  x = a; tel (* never closed").status, 0);
@@ -107,7 +106,9 @@ TEST(EcReader, EmptyFileAndEndings) {
   EXPECT_EQ(empty.net.node_name, 0);
   const char* endings[] = {"", ";", ".", ","};
   for (const char* end : endings) {
-    ReadNet r(std::string("const n : int. type t, u.\nnode M (a : int) returns (x : int); let x = a; tel") + end);
+    ReadNet r(std::string(
+                  "const n : int. type t, u.\nnode M (a : int) returns (x : int); let x = a; tel") +
+              end);
     EXPECT_EQ(r.status, 0) << end << r.out;
     EXPECT_STREQ(r.table.symbol(r.net.node_name), "M");
     EXPECT_EQ(r.net.nb_types, 2);
@@ -115,10 +116,11 @@ TEST(EcReader, EmptyFileAndEndings) {
 }
 
 TEST(EcReader, DeclarationsInSourceOrder) {
-  ReadNet r("const K : int; (L : real) when c;\n"
-            "type color = (red, green, blue);\n"
-            "node N (a : int; (b : int) when c; c : bool) returns (x, y : int);\n"
-            "var l : int;\nlet x = a; y = a; l = a; tel\n");
+  ReadNet r(
+      "const K : int; (L : real) when c;\n"
+      "type color = (red, green, blue);\n"
+      "node N (a : int; (b : int) when c; c : bool) returns (x, y : int);\n"
+      "var l : int;\nlet x = a; y = a; l = a; tel\n");
   ASSERT_EQ(r.status, 0) << r.out << r.fatal;
   const char* inputs[] = {"a", "b", "c"};
   int k = 0;
@@ -155,8 +157,9 @@ TEST(EcReader, FunctionsAndTupleEquations) {
 
 TEST(EcReader, ExternNodeWarnsAndDeclaresAProcedure) {
   testing::internal::CaptureStderr();
-  ReadNet r("extern node h (a : int) returns (y : int; z : int);\n"
-            "node N (a : int) returns (x : int); let x = a; tel");
+  ReadNet r(
+      "extern node h (a : int) returns (y : int; z : int);\n"
+      "node N (a : int) returns (x : int); let x = a; tel");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "  Warning :\nbasic support of extern node (treated as unsafe procedure)\n");
   FuncInfo* h = r.net.get_func_info(r.sym("h"));
@@ -166,7 +169,8 @@ TEST(EcReader, ExternNodeWarnsAndDeclaresAProcedure) {
 }
 
 TEST(EcReader, ConversionsDeclaredOncePerNetwork) {
-  const char* text = "node N (a : int) returns (x : real; y : real); let x = real a; y = real a; tel";
+  const char* text =
+      "node N (a : int) returns (x : real; y : real); let x = real a; y = real a; tel";
   for (int round = 0; round < 2; round++) {
     ReadNet r(text);
     ASSERT_EQ(r.status, 0);
@@ -242,7 +246,8 @@ TEST(EcReader, OpenFailure) {
   net.NetInit(&t);
   testing::internal::CaptureStderr();
   EXPECT_EQ(EcParse(&net, &t, "/nonexistent/x.ec"), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "EcParse : Can't open file '/nonexistent/x.ec'\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "EcParse : Can't open file '/nonexistent/x.ec'\n");
 }
 
 // The parser's stacks start at 200 entries and grow to 10000.
@@ -284,16 +289,19 @@ TEST(NetTypes, TypesByNature) {
   EcType* expected[] = {r.net.bool_type, r.net.int_type, r.net.real_type, nullptr, r.net.int_type};
   for (int k = 0; k < 5; k++) {
     Exp* e = r.def(("__assert_" + std::to_string(k)).c_str());
-    if (expected[k]) EXPECT_EQ(r.net.type(e->args[0]), expected[k]) << k;
-    else EXPECT_EQ(r.net.type(e), r.net.bool_type) << k;
+    if (expected[k])
+      EXPECT_EQ(r.net.type(e->args[0]), expected[k]) << k;
+    else
+      EXPECT_EQ(r.net.type(e), r.net.bool_type) << k;
   }
 }
 
 TEST(NetTypes, ClocksByNature) {
-  ReadNet r("node N (c : bool; (e : bool) when c; a : int; (k : int) when e)\n"
-            "returns (x1, x2, x3, x4, x5 : int);\nlet\n"
-            "  x1 = a when c; x2 = current (a when c); x3 = current a;\n"
-            "  x4 = if c then a else a; x5 = current (k + 1);\ntel\n");
+  ReadNet r(
+      "node N (c : bool; (e : bool) when c; a : int; (k : int) when e)\n"
+      "returns (x1, x2, x3, x4, x5 : int);\nlet\n"
+      "  x1 = a when c; x2 = current (a when c); x3 = current a;\n"
+      "  x4 = if c then a else a; x5 = current (k + 1);\ntel\n");
   ASSERT_EQ(r.status, 0) << r.out << r.fatal;
   auto clock_of = [&](const char* v) {
     Exp* e = r.def(v);

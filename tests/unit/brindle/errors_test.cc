@@ -66,17 +66,14 @@ TEST(Errors, VerboseLevelsAndPipeMarkers) {
     const char* written;
   };
   const Case cases[] = {
-      {0, 0, "x", ""},
-      {1, 0, "\rx", "\rx"},
-      {1, 1, "\rx", " \n^Rx"},
-      {1, 1, "\bx", "\n^Bx"},
-      {1, 1, "x\r", "x\r"},
+      {0, 0, "x", ""},        {1, 0, "\rx", "\rx"}, {1, 1, "\rx", " \n^Rx"},
+      {1, 1, "\bx", "\n^Bx"}, {1, 1, "x\r", "x\r"},
   };
   for (const Case& c : cases) {
     VERBOSE = c.verbose;
     PIPE = c.pipe;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Verbose("%s", "") , c.verbose);  // empty message
+    EXPECT_EQ(Verbose("%s", ""), c.verbose);  // empty message
     EXPECT_EQ(Verbose(c.fmt), c.verbose);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written) << c.fmt;
   }

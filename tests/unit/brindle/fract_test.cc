@@ -28,15 +28,17 @@ TEST(Fract, NormalForm) {
     int64_t n, d;
     const char* text;
   } cases[] = {
-      {6, -4, "-3/2"}, {0, -7, "0"},  {-1, -5, "1/5"}, {2, 4, "1/2"},
-      {5, 1, "5"},     {-3, 2, "-3/2"}, {10, -5, "-2"}, {1, -3, "-1/3"},
+      {6, -4, "-3/2"}, {0, -7, "0"},    {-1, -5, "1/5"}, {2, 4, "1/2"},
+      {5, 1, "5"},     {-3, 2, "-3/2"}, {10, -5, "-2"},  {1, -3, "-1/3"},
   };
   for (const Case& c : cases) {
     Fract f(c.n, c.d);
     EXPECT_EQ(printed(f), c.text) << c.n << "/" << c.d;
     EXPECT_GT(f.den, 0);
-    if (f.num == 0) EXPECT_EQ(f.den, 1);
-    else EXPECT_EQ(pgcd(f.num, f.den), 1);
+    if (f.num == 0)
+      EXPECT_EQ(f.den, 1);
+    else
+      EXPECT_EQ(pgcd(f.num, f.den), 1);
   }
 }
 
@@ -50,10 +52,19 @@ TEST(Fract, Atofract) {
     const char* text;
     int64_t num, den;
   } cases[] = {
-      {"1.250", 5, 4},   {"2.5e3", 2500, 1}, {"12e-3", 3, 250}, {"12.", 12, 1},
-      {"-0.0", 0, 1},    {"1.0", 1, 1},      {"0.000", 0, 1},   {"-7.5E+1", -75, 1},
-      {"3x", 3, 1},      {"1e", 1, 1},       {"9223372036854775807", INT64_MAX, 1},
-      {"0.1", 1, 10},    {"0e400", 0, 1},
+      {"1.250", 5, 4},
+      {"2.5e3", 2500, 1},
+      {"12e-3", 3, 250},
+      {"12.", 12, 1},
+      {"-0.0", 0, 1},
+      {"1.0", 1, 1},
+      {"0.000", 0, 1},
+      {"-7.5E+1", -75, 1},
+      {"3x", 3, 1},
+      {"1e", 1, 1},
+      {"9223372036854775807", INT64_MAX, 1},
+      {"0.1", 1, 10},
+      {"0e400", 0, 1},
   };
   for (const Case& c : cases) {
     Fract f = atofract(c.text);
@@ -63,12 +74,13 @@ TEST(Fract, Atofract) {
 }
 
 TEST(Fract, AtofractRejectsWhatItCannotReadExactly) {
-  const char* bad[] = {"+1", " 1", "1e30", "99999999999999999999", "0.0000000000000000000001",
-                       "0x10", "1e99999999999"};
+  const char* bad[] = {
+      "+1",   " 1",           "1e30", "99999999999999999999", "0.0000000000000000000001",
+      "0x10", "1e99999999999"};
   for (const char* text : bad)
-    EXPECT_EQ(fatal_text([&] { atofract(text); }),
-              std::string("Fract::operator=(char*) : arithmetic overflow while parsing '") + text +
-                  "'\n")
+    EXPECT_EQ(
+        fatal_text([&] { atofract(text); }),
+        std::string("Fract::operator=(char*) : arithmetic overflow while parsing '") + text + "'\n")
         << text;
 }
 

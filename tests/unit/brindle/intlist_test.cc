@@ -61,8 +61,7 @@ TEST(IntList, PrintTenPerLine) {
   IntList l(a, 12);
   testing::internal::CaptureStdout();
   l.print();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n11, 12 }\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,\n11, 12 }\n");
   IntList one(a, 1);
   testing::internal::CaptureStdout();
   one.print();

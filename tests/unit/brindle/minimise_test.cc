@@ -142,10 +142,9 @@ struct RandomNet {
       const char* func;
     };
     static const Shape shapes[] = {
-        {PLUS_n, 2, nullptr}, {MINUS_n, 2, nullptr}, {AND_n, 2, nullptr},
-        {LAST_n, 1, nullptr}, {NOT_n, 1, nullptr},   {IF_n, 3, nullptr},
-        {CALL_n, 1, "f"},     {CALL_n, 1, "g"},      {TUPLE_n, 3, nullptr},
-        {PROJ_n, 1, nullptr},
+        {PLUS_n, 2, nullptr},  {MINUS_n, 2, nullptr}, {AND_n, 2, nullptr}, {LAST_n, 1, nullptr},
+        {NOT_n, 1, nullptr},   {IF_n, 3, nullptr},    {CALL_n, 1, "f"},    {CALL_n, 1, "g"},
+        {TUPLE_n, 3, nullptr}, {PROJ_n, 1, nullptr},
     };
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     int nb = 1 + pick(24);

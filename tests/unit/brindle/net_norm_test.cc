@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "support/errors.h"
 #include "network/net_interface.h"
+#include "support/errors.h"
 #include "support/pty.h"
 
 namespace {
@@ -232,7 +232,7 @@ TEST_F(NormTest, SharingOfEqualDefinitionsAndCommutativeOperands) {
   EXPECT_EQ(norm("o1"), norm("o2"));
   EXPECT_EQ(norm("o1"), norm("o3"));
   EXPECT_NE(norm("o4"), norm("o5"));
-  EXPECT_NE(norm("o6"), norm("o7"));  // unsafe calls never merge
+  EXPECT_NE(norm("o6"), norm("o7"));           // unsafe calls never merge
   EXPECT_EQ(norm("o8")->args[0], norm("o4"));  // operands are boxes
   EXPECT_EQ(net.nb_classes, 6);
 }

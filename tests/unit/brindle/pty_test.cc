@@ -29,13 +29,13 @@ struct PutCase {
 
 TEST(PtyStream, LineHandling) {
   const PutCase cases[] = {
-      {"a\nb", 2, 80, "a\n      b", 7},       // newline re-indents
-      {"a\fb", 2, 80, "a\nb", 1},             // form feed goes to column 0
-      {"abc", 0, 4, "abc", 3},                // below the width: stays
-      {"abcd", 0, 4, "\nabcd", 4},            // reaching the width exactly moves
-      {"ab\ncd", 1, 5, "ab\n   \ncd", 2},     // continuation line is not indented
+      {"a\nb", 2, 80, "a\n      b", 7},    // newline re-indents
+      {"a\fb", 2, 80, "a\nb", 1},          // form feed goes to column 0
+      {"abc", 0, 4, "abc", 3},             // below the width: stays
+      {"abcd", 0, 4, "\nabcd", 4},         // reaching the width exactly moves
+      {"ab\ncd", 1, 5, "ab\n   \ncd", 2},  // continuation line is not indented
       {"", 0, 80, "", 0},
-      {"a\n", 2, 4, "a\n      ", 6},       // a closing line end adds no line
+      {"a\n", 2, 4, "a\n      ", 6},  // a closing line end adds no line
   };
   for (const PutCase& c : cases) {
     TmpPtyStream s(c.width, nullptr);

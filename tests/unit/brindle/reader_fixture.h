@@ -9,8 +9,8 @@
 #include <string>
 
 #include "network/ec.h"
-#include "support/errors.h"
 #include "network/net.h"
+#include "support/errors.h"
 
 namespace brindle_test {
 
@@ -21,7 +21,8 @@ struct ThrowingFatal {
 };
 
 // The text a fatal error of f hands to the handler, or "<no fatal error>".
-template <typename F> std::string fatal_text(F f) {
+template <typename F>
+std::string fatal_text(F f) {
   ThrowingFatal guard;
   try {
     f();

@@ -69,12 +69,13 @@ TEST(Symbols, HashGroupsOfSevenThenEight) {
   } cases[] = {
       {"", 0},
       {"a", 0x1},
-      {"abcdefg", 0x1234567},           // one group of 7
-      {"abcdefgh", 0x1234567 + 0x8},    // second group: only the last character
+      {"abcdefg", 0x1234567},                       // one group of 7
+      {"abcdefgh", 0x1234567 + 0x8},                // second group: only the last character
       {"abcdefghijklmno", 0x1234567 + 0x89ABCDEF},  // groups of 7 and 8
-      {"aq", 0x11},                     // only low nibbles count
+      {"aq", 0x11},                                 // only low nibbles count
   };
-  for (const Case& c : cases) EXPECT_EQ(tape.hash_code(c.s), static_cast<int>(c.code % 5041u)) << c.s;
+  for (const Case& c : cases)
+    EXPECT_EQ(tape.hash_code(c.s), static_cast<int>(c.code % 5041u)) << c.s;
 }
 
 TEST(Symbols, CollisionStatistics) {

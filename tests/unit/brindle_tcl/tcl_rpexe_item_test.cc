@@ -84,8 +84,10 @@ class DetailedStep : public testing::Test {
 
   std::string eval(const char* script, int* code = nullptr) {
     int c = Tcl_Eval(interp, script);
-    if (code) *code = c;
-    else EXPECT_EQ(c, TCL_OK) << Tcl_GetStringResult(interp);
+    if (code)
+      *code = c;
+    else
+      EXPECT_EQ(c, TCL_OK) << Tcl_GetStringResult(interp);
     return Tcl_GetStringResult(interp);
   }
 };
@@ -98,9 +100,9 @@ std::string dialog(const char* text) {
 struct Case {
   const char* name;
   std::vector<int> asserts, outs;
-  const char* answers;        // button indices, in order; missing = continue
+  const char* answers;  // button indices, in order; missing = continue
   std::vector<const char*> dialogs;
-  int code;                   // of the step command
+  int code;  // of the step command
 };
 
 TEST_F(DetailedStep, DialogsAndOutcomes) {
@@ -119,9 +121,17 @@ TEST_F(DetailedStep, DialogsAndOutcomes) {
        "1 0",
        {"1th assert raised false", "1th output raised nil"},
        TCL_ERROR},
-      {"a destroyed dialog (-1) aborts", {}, {RP_OK, RP_NIL}, "-1", {"2th output raised nil"},
+      {"a destroyed dialog (-1) aborts",
+       {},
+       {RP_OK, RP_NIL},
+       "-1",
+       {"2th output raised nil"},
        TCL_ERROR},
-      {"an answer that names no button aborts", {RP_NIL}, {}, "5", {"1th assert raised nil"},
+      {"an answer that names no button aborts",
+       {RP_NIL},
+       {},
+       "5",
+       {"1th assert raised nil"},
        TCL_ERROR},
   };
   for (const Case& c : cases) {
@@ -140,8 +150,10 @@ TEST_F(DetailedStep, DialogsAndOutcomes) {
     bool committed = c.code == TCL_OK;
     EXPECT_EQ(program->end_steps - ends, committed ? 1 : 0);
     EXPECT_EQ(eval("list [info exists x] [info exists y]"), committed ? "1 1" : "0 0");
-    if (committed) EXPECT_EQ(eval("list $x $y"), "12 1.5");
-    else EXPECT_EQ(result, "RPExeMng: bad `p' call\n=> step aborted");
+    if (committed)
+      EXPECT_EQ(eval("list $x $y"), "12 1.5");
+    else
+      EXPECT_EQ(result, "RPExeMng: bad `p' call\n=> step aborted");
   }
 }
 

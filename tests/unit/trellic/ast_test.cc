@@ -15,15 +15,18 @@ namespace {
 using namespace XecAst;
 
 TEST(Constants, IntegerTexts) {
-  const std::pair<const char *, int64_t> good[] = {
-      {"007", 7}, {"0", 0}, {"-5", -5}, {"4611686018427387903", 4611686018427387903},
+  const std::pair<const char*, int64_t> good[] = {
+      {"007", 7},
+      {"0", 0},
+      {"-5", -5},
+      {"4611686018427387903", 4611686018427387903},
       {"-4611686018427387904", -4611686018427387903 - 1}};
   for (auto [text, value] : good) EXPECT_EQ(int_of_ecint(text), value) << text;
-  for (const char *bad : {"4611686018427387904", "99999999999999999999999", "", "-", "1x"}) {
+  for (const char* bad : {"4611686018427387904", "99999999999999999999999", "", "-", "1x"}) {
     try {
       int_of_ecint(bad);
       ADD_FAILURE() << "accepted " << bad;
-    } catch (const Errors::Failure &e) {
+    } catch (const Errors::Failure& e) {
       EXPECT_EQ(e.fatal_text(), "Fatal error: exception Failure(\"int_of_string\")");
     }
   }
@@ -38,12 +41,13 @@ TEST(Constants, RealTextsSurviveOnlyASevenDigitRoundTrip) {
   EXPECT_EQ(float_of_ecreal("1.5e3"), 1500.0);
   EXPECT_EQ(float_of_ecreal("12."), 12.0);
   EXPECT_EQ(float_of_ecreal(".5"), 0.5);
-  for (const char *bad : {"3.14159265", "nan", "abc", ""}) {
+  for (const char* bad : {"3.14159265", "nan", "abc", ""}) {
     try {
       float_of_ecreal(bad);
       ADD_FAILURE() << "accepted " << bad;
-    } catch (const Errors::Global_error &e) {
-      EXPECT_EQ(e.msg, std::string("(float_of_ecreal) \"") + bad + "\" is not a valid numerical notation");
+    } catch (const Errors::Global_error& e) {
+      EXPECT_EQ(e.msg,
+                std::string("(float_of_ecreal) \"") + bad + "\" is not a valid numerical notation");
     }
   }
 }
@@ -56,22 +60,23 @@ TEST(Constants, RealFromValue) {
 
   testing::internal::CaptureStderr();
   EXPECT_EQ(ecreal_of_float(1.00000004), "1.000000E+00");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Warning: round error of 4.000000E-08 while converting internal value to \"1.000000E+00\"\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "Warning: round error of 4.000000E-08 while converting internal value to \"1.000000E+00\"\n");
 
   for (double bad : {12345678.9, std::numeric_limits<double>::quiet_NaN(),
                      std::numeric_limits<double>::infinity()}) {
     try {
       ecreal_of_float(bad);
       ADD_FAILURE() << "accepted " << bad;
-    } catch (const Errors::Global_error &e) {
+    } catch (const Errors::Global_error& e) {
       EXPECT_NE(e.msg.find("(ecreal_of_float) \""), std::string::npos);
       EXPECT_NE(e.msg.find("\" is not a valid numerical notation"), std::string::npos);
     }
   }
   try {
     ecreal_of_float(12345678.9);
-  } catch (const Errors::Global_error &e) {
+  } catch (const Errors::Global_error& e) {
     EXPECT_EQ(e.msg, "(ecreal_of_float) \"1.234568E+07\" is not a valid numerical notation");
   }
 }
@@ -98,7 +103,7 @@ TEST(Tree, DefinitionTable) {
   try {
     make_def_table(structured.pack.opers.at("n").node);
     FAIL();
-  } catch (const Errors::Internal_error &e) {
+  } catch (const Errors::Internal_error& e) {
     EXPECT_EQ(e.func, "make_def_table::treat_equation");
     EXPECT_EQ(e.msg, "not implemented");
   }
@@ -107,8 +112,9 @@ TEST(Tree, DefinitionTable) {
 TEST(Diagnostics, PrintedForms) {
   const Lexeme::lexeme c{"c", 4, 7, 7};
   EXPECT_EQ(Errors::lexeme_details(c), "'c' (line 4, char 7 to 7)");
-  EXPECT_EQ(Errors::compile_error_string(c, "bad constant declaration, ident already declared"),
-            "Error. 'c' (line 4, char 7 to 7):\n---> bad constant declaration, ident already declared");
+  EXPECT_EQ(
+      Errors::compile_error_string(c, "bad constant declaration, ident already declared"),
+      "Error. 'c' (line 4, char 7 to 7):\n---> bad constant declaration, ident already declared");
   testing::internal::CaptureStderr();
   Errors::print_compile_error(c, "m");
   Errors::print_global_error("g");
@@ -134,7 +140,7 @@ TEST(Diagnostics, VerbosityLevels) {
     Verbose::printf("#Found %s\n", "P");
     Verbose::exe(2, [&] { runs++; });
     Verbose::exe([&] { runs += 10; });
-    const char *expected[] = {"", "#Found P\n", "\rreading line    7#Found P\n"};
+    const char* expected[] = {"", "#Found P\n", "\rreading line    7#Found P\n"};
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected[level]) << level;
   }
   EXPECT_EQ(runs, 21);
@@ -143,8 +149,8 @@ TEST(Diagnostics, VerbosityLevels) {
 
 TEST(CommandLine, SettingsAndEffectOrder) {
   MainArg::reset();
-  const char *argv[] = {"trellic", "-flat", "a", "-flat", "b", "-k2l", "x", "-k2l", "_y1",
-                        "-usrint", "-clean", "-cleanall", "f.ec"};
+  const char* argv[] = {"trellic", "-flat", "a",       "-flat",  "b",         "-k2l", "x",
+                        "-k2l",    "_y1",   "-usrint", "-clean", "-cleanall", "f.ec"};
   MainArg::parse(13, argv);
   EXPECT_TRUE(MainArg::flat());
   EXPECT_EQ(MainArg::flat_node(), "b");
@@ -156,19 +162,19 @@ TEST(CommandLine, SettingsAndEffectOrder) {
   EXPECT_EQ(MainArg::infile(), "f.ec");
 
   MainArg::reset();
-  const char *bad_then_version[] = {"trellic", "-k2l", "1x", "-version"};
+  const char* bad_then_version[] = {"trellic", "-k2l", "1x", "-version"};
   try {
     MainArg::parse(4, bad_then_version);
     FAIL();
-  } catch (const MainArg::Early_exit &e) {
+  } catch (const MainArg::Early_exit& e) {
     EXPECT_EQ(e.status, 1);
   }
   MainArg::reset();
-  const char *empty_name_then_file[] = {"trellic", "", "f.ec"};
+  const char* empty_name_then_file[] = {"trellic", "", "f.ec"};
   try {
     MainArg::parse(3, empty_name_then_file);
     FAIL();
-  } catch (const MainArg::Early_exit &e) {
+  } catch (const MainArg::Early_exit& e) {
     EXPECT_EQ(e.status, 1);
     EXPECT_EQ(e.err.substr(0, 25), "unexpected argument \"f.ec");
   }

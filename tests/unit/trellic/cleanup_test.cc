@@ -1,8 +1,9 @@
 // Cleanup: the usefulness closure on small nodes (a table), and long chains
 // and deep expressions on a small stack.
+#include "Cleanup.h"
+
 #include <gtest/gtest.h>
 
-#include "Cleanup.h"
 #include "front_helpers.h"
 #include "trans_helpers.h"
 
@@ -14,15 +15,15 @@ namespace {
 
 // "in a b | var x | assert GT(y, x) | eq x y p,q" (empty var and assert
 // sections left out)
-std::string summary(const node_info &n) {
+std::string summary(const node_info& n) {
   std::string s = "in";
-  for (const input &i : n.inputs) s += " " + i.id.name;
+  for (const input& i : n.inputs) s += " " + i.id.name;
   if (!n.locals.empty()) s += " | var";
-  for (const typed_clocked_ident &v : n.locals) s += " " + v.name;
+  for (const typed_clocked_ident& v : n.locals) s += " " + v.name;
   if (!n.asserts.empty()) s += " | assert";
-  for (const val_exp *a : n.asserts) s += " " + term(a);
+  for (const val_exp* a : n.asserts) s += " " + term(a);
   s += " | eq";
-  for (const equation &eq : n.equations) {
+  for (const equation& eq : n.equations) {
     s += " ";
     for (std::size_t i = 0; i < eq.lefts.size(); i++) s += (i ? "," : "") + eq.lefts[i].id;
   }
@@ -34,7 +35,7 @@ struct cleanall_switch {
   ~cleanall_switch() { Cleanup::set_cleanall(false); }
 };
 
-std::string cleaned(const std::string &program, bool all) {
+std::string cleaned(const std::string& program, bool all) {
   cleanall_switch sw(all);
   XecParser::parsed_file file = parse_file(program);
   return summary(Cleanup::clean_node(file.pack.opers.at("n").node));
@@ -44,10 +45,10 @@ std::string cleaned(const std::string &program, bool all) {
 
 TEST(CleanupTest, UsefulnessClosure) {
   struct row {
-    const char *what;
-    const char *program;
+    const char* what;
+    const char* program;
     bool all;
-    const char *expected;
+    const char* expected;
   } rows[] = {
       {"assertions become concerned one pass after another",
        "node n (a : int; b : int) returns (y : int);"
@@ -76,13 +77,12 @@ TEST(CleanupTest, UsefulnessClosure) {
        "let p, q = f2(s); s = b; y = a; tel",
        true, "in a b | var p q s | eq p,q s y"},
       {"a constant input is removed by -cleanall like any other",
-       "node n (const k : int; a : int) returns (y : int); let y = a; tel",
-       true, "in a | eq y"},
+       "node n (const k : int; a : int) returns (y : int); let y = a; tel", true, "in a | eq y"},
       {"names of constants and calls are recorded without harm",
-       "node n (a : int) returns (y : int); var l : int; let l = K + f(a); y = l; tel",
-       false, "in a | var l | eq l y"},
+       "node n (a : int) returns (y : int); var l : int; let l = K + f(a); y = l; tel", false,
+       "in a | var l | eq l y"},
   };
-  for (const row &r : rows) EXPECT_EQ(cleaned(r.program, r.all), r.expected) << r.what;
+  for (const row& r : rows) EXPECT_EQ(cleaned(r.program, r.all), r.expected) << r.what;
 }
 
 TEST(CleanupTest, LongChainsAndDeepExpressionsNeedNoDeepStack) {
@@ -92,13 +92,13 @@ TEST(CleanupTest, LongChainsAndDeepExpressionsNeedNoDeepStack) {
   for (bool used : {true, false}) {
     XecParser::parsed_file file = parse_file(
         "node n (a : int) returns (y : int; z : int); var l0 : int; let l0 = a; y = a; z = a; tel");
-    node_info &node = file.pack.opers.at("n").node;
+    node_info& node = file.pack.opers.at("n").node;
     equation eq = node.equations[0];
     for (int i = 1; i < n; i++) {
       node.locals.push_back({"l" + std::to_string(i), {IntType, {}}, std::nullopt});
       eq.lefts[0].id = "l" + std::to_string(i);
-      eq.rhs = make_val_exp(PLUS_n, std::vector<val_exp *>{ident_exp("l" + std::to_string(i - 1)),
-                                                           int_exp(1)});
+      eq.rhs = make_val_exp(
+          PLUS_n, std::vector<val_exp*>{ident_exp("l" + std::to_string(i - 1)), int_exp(1)});
       node.equations.push_back(eq);
     }
     if (used) node.equations[1].rhs = ident_exp("l" + std::to_string(n - 1));

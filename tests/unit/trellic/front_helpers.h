@@ -14,7 +14,7 @@ namespace front_test {
 // Renders e: identifiers by name, literals as "ICONST 3", other kinds by
 // their name without "_n", operands in parentheses. Recursive: only for the
 // small trees of tests.
-inline std::string term(const XecAst::val_exp *e) {
+inline std::string term(const XecAst::val_exp* e) {
   using namespace XecAst;
   std::string kind = exp_nature_name(e->nat);
   kind.resize(kind.size() - 2);
@@ -27,7 +27,7 @@ inline std::string term(const XecAst::val_exp *e) {
     case FIELD_n: text = kind + " " + e->name; break;
     case STRUCT_n:
       text = kind + " " + e->name;
-      for (const ident &f : e->fields) text += " " + f;
+      for (const ident& f : e->fields) text += " " + f;
       break;
     case PROJ_n: text = kind + " " + std::to_string(e->ival); break;
     default: text = kind;
@@ -37,13 +37,13 @@ inline std::string term(const XecAst::val_exp *e) {
   return text + ")";
 }
 
-inline XecParser::parsed_file parse_file(const std::string &text) {
+inline XecParser::parsed_file parse_file(const std::string& text) {
   Lexeme::reset();
   XecLexer::lexer_state lexer(text);
   return XecParser::xecFile(lexer);
 }
 
-inline std::string parse_exp(const std::string &text) {
+inline std::string parse_exp(const std::string& text) {
   Lexeme::reset();
   XecLexer::lexer_state lexer(text);
   return term(XecParser::xecExpEntry(lexer));

@@ -1,9 +1,10 @@
 // Verification node: which pragma texts are properties, how they combine,
 // and pragma texts of a million characters.
+#include "Kind2Orthel.h"
+
 #include <gtest/gtest.h>
 
 #include "Errors.h"
-#include "Kind2Orthel.h"
 #include "Lexeme.h"
 #include "front_helpers.h"
 #include "trans_helpers.h"
@@ -14,9 +15,9 @@ using front_test::term;
 namespace {
 
 // The properties of one pragma text, as terms ("" when it is none).
-std::string property_of(const std::string &pragma) {
+std::string property_of(const std::string& pragma) {
   Lexeme::reset();
-  std::vector<val_exp *> props = Kind2Orthel::filter_property_pragmas({pragma});
+  std::vector<val_exp*> props = Kind2Orthel::filter_property_pragmas({pragma});
   if (props.empty()) return "";
   EXPECT_EQ(props.size(), 1u);
   return term(props[0]);
@@ -26,8 +27,8 @@ std::string property_of(const std::string &pragma) {
 
 TEST(Kind2OrthelTest, PropertyPragmas) {
   struct row {
-    const char *pragma;
-    const char *property;
+    const char* pragma;
+    const char* property;
   } rows[] = {
       {"PROPERTY x > 0;", "GT(x, ICONST 0)"},
       {"PROPERTY y;", "y"},
@@ -44,12 +45,12 @@ TEST(Kind2OrthelTest, PropertyPragmas) {
       {"", ""},
       {"xPROPERTY x;", ""},
   };
-  for (const row &r : rows) EXPECT_EQ(property_of(r.pragma), r.property) << r.pragma;
+  for (const row& r : rows) EXPECT_EQ(property_of(r.pragma), r.property) << r.pragma;
 }
 
 TEST(Kind2OrthelTest, PropertiesKeepPragmaOrderAndNestToTheRight) {
   Lexeme::reset();
-  std::vector<val_exp *> props =
+  std::vector<val_exp*> props =
       Kind2Orthel::filter_property_pragmas({"PROPERTY a;", "MAIN", "PROPERTY b;", "PROPERTY c;"});
   ASSERT_EQ(props.size(), 3u);
   EXPECT_EQ(term(Kind2Orthel::make_and(props)), "AND(a, AND(b, c))");
@@ -71,7 +72,7 @@ TEST(Kind2OrthelTest, MillionCharacterPragmas) {
   std::string repeated;
   while (repeated.size() < 1000000) repeated += "PROPERTY ";
 
-  std::vector<val_exp *> props;
+  std::vector<val_exp*> props;
   trans_test::on_small_stack([&] {
     Lexeme::reset();
     props = Kind2Orthel::filter_property_pragmas({conj + ";", no_semicolon, repeated});
@@ -79,6 +80,6 @@ TEST(Kind2OrthelTest, MillionCharacterPragmas) {
   ASSERT_EQ(props.size(), 1u);
   // "and" associates to the left: the leftmost operand is the deepest.
   std::size_t depth = 0;
-  for (const val_exp *e = props[0]; e->nat == AND_n; e = e->ops[0]) depth++;
+  for (const val_exp* e = props[0]; e->nat == AND_n; e = e->ops[0]) depth++;
   EXPECT_EQ(depth, (conj.size() - 10) / 6);
 }

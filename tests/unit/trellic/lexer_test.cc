@@ -7,12 +7,12 @@
 namespace {
 
 // Every token of `text` as "KIND text line:cstart-cend", space separated.
-std::string tokens(const std::string &text) {
+std::string tokens(const std::string& text) {
   Lexeme::reset();
   XecLexer::lexer_state lexer(text);
   std::string out;
   for (XecLexer::token_kind k; (k = lexer.next()) != XecLexer::TK_EOF;) {
-    const Lexeme::lexeme &l = Lexeme::last_made();
+    const Lexeme::lexeme& l = Lexeme::last_made();
     std::string name = XecLexer::token_name(k);
     out += (out.empty() ? "" : " ") + name.substr(3) + " " + l.str + " " + std::to_string(l.line) +
            ":" + std::to_string(l.cstart) + "-" + std::to_string(l.cend);
@@ -21,8 +21,8 @@ std::string tokens(const std::string &text) {
 }
 
 struct lex_case {
-  const char *text;
-  const char *expected;
+  const char* text;
+  const char* expected;
 };
 
 TEST(Lexer, TokensAndPositions) {
@@ -52,16 +52,18 @@ TEST(Lexer, TokensAndPositions) {
       {"--->x\ny", "IDENT y 2:1-1"},
       {"a -- no end", "IDENT a 1:1-1"},
       {"% ! ?", "ERROR % 1:1-1 ERROR ! 1:3-3 ERROR ? 1:5-5"},
-      {"->=><=<>>=.%..", "ARROW -> 1:1-2 IMPL => 1:3-4 LTE <= 1:5-6 NEQ <> 1:7-8 GTE >= 1:9-10 "
-                        "FIELD .% 1:11-12 CDOTS .. 1:13-14"},
+      {"->=><=<>>=.%..",
+       "ARROW -> 1:1-2 IMPL => 1:3-4 LTE <= 1:5-6 NEQ <> 1:7-8 GTE >= 1:9-10 "
+       "FIELD .% 1:11-12 CDOTS .. 1:13-14"},
       {"^|#", "HAT ^ 1:1-1 BAR | 1:2-2 DIESE # 1:3-3"},
       {"equa nor of", "EQUA equa 1:1-4 NOR nor 1:6-8 OF of 1:10-11"},
   };
-  for (const lex_case &c : cases) EXPECT_EQ(tokens(c.text), c.expected) << "input: " << c.text;
+  for (const lex_case& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << "input: " << c.text;
 }
 
 TEST(Lexer, BytesOutsideTheLanguageAreErrorTokens) {
-  EXPECT_EQ(tokens(std::string("a\0b", 3)), std::string("IDENT a 1:1-1 ERROR \0 1:2-2 IDENT b 1:3-3", 41));
+  EXPECT_EQ(tokens(std::string("a\0b", 3)),
+            std::string("IDENT a 1:1-1 ERROR \0 1:2-2 IDENT b 1:3-3", 41));
   EXPECT_EQ(tokens("\xe9"), "ERROR \xe9 1:1-1");
 }
 
@@ -75,14 +77,14 @@ TEST(Lexer, CommentOpenerBecomesLastMade) {
 }
 
 TEST(Lexer, UnterminatedCommentPointsAtItsOpener) {
-  for (const char *text : {"a\n  (* x\n\n\ny", "a\n  /*"}) {
+  for (const char* text : {"a\n  (* x\n\n\ny", "a\n  /*"}) {
     Lexeme::reset();
     XecLexer::lexer_state lexer(text);
     lexer.next();
     try {
       lexer.next();
       FAIL() << "no lexical error for " << text;
-    } catch (const XecLexer::Lexical_error &e) {
+    } catch (const XecLexer::Lexical_error& e) {
       EXPECT_EQ(e.line, 2);
       EXPECT_EQ(e.column, 3);
       EXPECT_EQ(e.fatal_text(),

@@ -13,8 +13,8 @@ using front_test::parse_file;
 using front_test::term;
 
 struct shape_case {
-  const char *source;
-  const char *tree;
+  const char* source;
+  const char* tree;
 };
 
 TEST(Parser, PrecedenceAndAssociativity) {
@@ -57,15 +57,15 @@ TEST(Parser, PrecedenceAndAssociativity) {
       {"true -> false", "ARROW(TRUE(), FALSE())"},
       {"007 + 1.5e3", "PLUS(ICONST 007, RCONST 1.5e3)"},
   };
-  for (const shape_case &c : cases) EXPECT_EQ(parse_exp(c.source), c.tree) << c.source;
+  for (const shape_case& c : cases) EXPECT_EQ(parse_exp(c.source), c.tree) << c.source;
 }
 
 // Where a syntax error is reported: the text of Lexeme::last_made() and its column.
-std::string syntax_error_at(const std::string &source) {
+std::string syntax_error_at(const std::string& source) {
   try {
     parse_file(source);
-  } catch (const XecParser::Syntax_error &) {
-    const Lexeme::lexeme &l = Lexeme::last_made();
+  } catch (const XecParser::Syntax_error&) {
+    const Lexeme::lexeme& l = Lexeme::last_made();
     return l.str + "@" + std::to_string(l.line) + ":" + std::to_string(l.cstart);
   }
   return "accepted";
@@ -109,7 +109,7 @@ TEST(Parser, AcceptedLanguage) {
       {"node f(", "(@1:7"},
       {"node f(x : int) returns (y : int); let y = x; tel (* trailing *) node", "node@1:66"},
   };
-  for (const shape_case &c : cases) EXPECT_EQ(syntax_error_at(c.source), c.tree) << c.source;
+  for (const shape_case& c : cases) EXPECT_EQ(syntax_error_at(c.source), c.tree) << c.source;
 }
 
 TEST(Parser, WorkedExample) {
@@ -125,20 +125,20 @@ TEST(Parser, WorkedExample) {
       "o = current(l) + K;\n"
       "assert i > 0;\n"
       "tel\n");
-  const pack &p = file.pack;
+  const pack& p = file.pack;
   ASSERT_EQ(p.items.size(), 4u);
-  const std::pair<item_kind, const char *> order[] = {
+  const std::pair<item_kind, const char*> order[] = {
       {ConstItem, "K"}, {TypeItem, "T"}, {OperItem, "f"}, {OperItem, "n"}};
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(p.items[i].kind, order[i].first);
     EXPECT_EQ(p.items[i].name, order[i].second);
   }
-  const const_info &k = p.consts.at("K");
+  const const_info& k = p.consts.at("K");
   EXPECT_EQ(k.kind, DefConst);
   EXPECT_FALSE(k.type.has_value());
   EXPECT_EQ(term(k.exp), "ICONST 3");
 
-  const type_info &t = p.types.at("T");
+  const type_info& t = p.types.at("T");
   ASSERT_EQ(t.kind, StructType);
   EXPECT_EQ(t.st.name, "T");
   EXPECT_EQ(t.st.fields, (std::vector<ident>{"a", "b"}));
@@ -146,16 +146,16 @@ TEST(Parser, WorkedExample) {
   EXPECT_EQ(t.st.table.at("a").def, nullptr);
   EXPECT_EQ(term(t.st.table.at("b").def), "TRUE()");
 
-  const oper_info &f = p.opers.at("f");
+  const oper_info& f = p.opers.at("f");
   ASSERT_EQ(f.kind, FuncOper);
   EXPECT_FALSE(f.func.unsafe);
   ASSERT_EQ(f.func.inputs.size(), 1u);
   EXPECT_EQ(f.func.inputs[0].name, "x");
   EXPECT_EQ(f.func.outputs[0].name, "y");
 
-  const oper_info &n = p.opers.at("n");
+  const oper_info& n = p.opers.at("n");
   ASSERT_EQ(n.kind, NodeOper);
-  const node_info &node = n.node;
+  const node_info& node = n.node;
   ASSERT_EQ(node.inputs.size(), 2u);
   EXPECT_EQ(node.inputs[0].kind, VarInput);
   EXPECT_EQ(node.inputs[1].kind, ConstInput);
@@ -179,8 +179,8 @@ TEST(Parser, GroupsAndClocks) {
       "let y = d; tel\n"
       "unsafe function h(a, b : real; c : bool) returns (d : real)\n"
       "type e = enum { red, green }; x, y\n");
-  const node_info &n = file.pack.opers.at("n").node;
-  const char *names[] = {"k", "c", "d", "e", "g"};
+  const node_info& n = file.pack.opers.at("n").node;
+  const char* names[] = {"k", "c", "d", "e", "g"};
   ASSERT_EQ(n.inputs.size(), 5u);
   for (int i = 0; i < 5; i++) EXPECT_EQ(n.inputs[i].id.name, names[i]);
   EXPECT_EQ(n.inputs[0].kind, ConstInput);
@@ -191,7 +191,7 @@ TEST(Parser, GroupsAndClocks) {
   EXPECT_EQ(n.outputs[1].type.kind, TypeId);
   EXPECT_EQ(n.outputs[1].type.id, "t");
   EXPECT_FALSE(n.outputs[1].clock.has_value());
-  const func_info &h = file.pack.opers.at("h").func;
+  const func_info& h = file.pack.opers.at("h").func;
   EXPECT_TRUE(h.unsafe);
   ASSERT_EQ(h.inputs.size(), 3u);
   EXPECT_EQ(h.inputs[1].name, "b");
@@ -204,14 +204,14 @@ TEST(Parser, GroupsAndClocks) {
 }
 
 TEST(Parser, LeftHandSides) {
-  XecParser::parsed_file file =
-      parse_file("node n(x : int) returns (y : int); let y, z = f(x); (a) = x; s.f[1][2 .. 3] = x; tel");
-  const std::vector<equation> &eqs = file.pack.opers.at("n").node.equations;
+  XecParser::parsed_file file = parse_file(
+      "node n(x : int) returns (y : int); let y, z = f(x); (a) = x; s.f[1][2 .. 3] = x; tel");
+  const std::vector<equation>& eqs = file.pack.opers.at("n").node.equations;
   ASSERT_EQ(eqs.size(), 3u);
   ASSERT_EQ(eqs[0].lefts.size(), 2u);
   EXPECT_EQ(eqs[0].lefts[1].id, "z");
   EXPECT_EQ(eqs[1].lefts[0].id, "a");
-  const left &slice = eqs[2].lefts[0];
+  const left& slice = eqs[2].lefts[0];
   ASSERT_EQ(slice.kind, LeftSlice);
   EXPECT_EQ(term(slice.sl.from), "ICONST 2");
   EXPECT_EQ(slice.sl.step, nullptr);
@@ -224,22 +224,25 @@ TEST(Parser, LeftHandSides) {
 
 TEST(Parser, Redeclarations) {
   const shape_case cases[] = {
-      {"const a = 1;\nconst b = 2; a : int;", "a@2:14 bad constant declaration, ident already declared"},
+      {"const a = 1;\nconst b = 2; a : int;",
+       "a@2:14 bad constant declaration, ident already declared"},
       {"type a; const a = 1; node a(x : int) returns (y : int); let y = x; tel", "accepted"},
       {"a, b, a", "a@1:7 bad type declaration, ident already declared"},
       {"type s = { x : int; x : bool };", "x@1:21 bad field declaration, ident already declared"},
-      {"type s; type s = { x : int; x : bool };", "x@1:29 bad field declaration, ident already declared"},
+      {"type s; type s = { x : int; x : bool };",
+       "x@1:29 bad field declaration, ident already declared"},
       {"type s; type s = { x : int };", "s@1:14 bad type declaration, ident already declared"},
       {"type c = enum { a }; type d = enum { a };", "accepted"},
       {"function f(x : int) returns (y : int) unsafe function f(x : int) returns (y : int)",
        "f@1:55 bad operator declaration, ident already declared"},
   };
-  for (const shape_case &c : cases) {
+  for (const shape_case& c : cases) {
     std::string got = "accepted";
     try {
       parse_file(c.source);
-    } catch (const Errors::Compile_error &e) {
-      got = e.lex.str + "@" + std::to_string(e.lex.line) + ":" + std::to_string(e.lex.cstart) + " " + e.msg;
+    } catch (const Errors::Compile_error& e) {
+      got = e.lex.str + "@" + std::to_string(e.lex.line) + ":" + std::to_string(e.lex.cstart) +
+            " " + e.msg;
     }
     EXPECT_EQ(got, c.tree) << c.source;
   }
@@ -247,7 +250,7 @@ TEST(Parser, Redeclarations) {
 
 TEST(Parser, LexemeStoreIsKeyedByIdentity) {
   XecParser::parsed_file file = parse_file("const a = b + b;\n  c = 12;");
-  const val_exp *sum = file.pack.consts.at("a").exp;
+  const val_exp* sum = file.pack.consts.at("a").exp;
   Lexeme::lexeme first = file.store.find(&sum->ops[0]->name);
   Lexeme::lexeme second = file.store.find(&sum->ops[1]->name);
   EXPECT_EQ(first.str, "b");
@@ -265,11 +268,11 @@ TEST(Parser, LexemeStoreIsKeyedByIdentity) {
   XecParser::parsed_file decls = parse_file(
       "type s = { x : int; y : bool };\ntype e = enum { r, g };\n"
       "node n(i : int) returns (o : int); let --%MAIN\n o = i; tel");
-  const type_info &s = decls.pack.types.at("s");
+  const type_info& s = decls.pack.types.at("s");
   EXPECT_EQ(decls.store.find(&s.name).cstart, 6);
   EXPECT_EQ(decls.store.find(&s.st.fields[1]).cstart, 21);
   EXPECT_EQ(decls.store.find(&decls.pack.types.at("e").enums[1]).cstart, 20);
-  const node_info &n = decls.pack.opers.at("n").node;
+  const node_info& n = decls.pack.opers.at("n").node;
   EXPECT_EQ(decls.store.find(&n.name).line, 3);
   Lexeme::lexeme pragma = decls.store.find(&n.pragmas[0]);
   EXPECT_EQ(pragma.str, "MAIN");
@@ -279,11 +282,11 @@ TEST(Parser, LexemeStoreIsKeyedByIdentity) {
 TEST(Parser, ExpressionEntry) {
   Lexeme::reset();
   EXPECT_EQ(term(Xec::exp_of_string("o_1 >= 0 and ok")), "AND(GTE(o_1, ICONST 0), ok)");
-  for (const char *bad : {"", "a b", "a;", "node"}) {
+  for (const char* bad : {"", "a b", "a;", "node"}) {
     try {
       Xec::exp_of_string(bad);
       ADD_FAILURE() << "accepted " << bad;
-    } catch (const Errors::Compile_error &e) {
+    } catch (const Errors::Compile_error& e) {
       EXPECT_EQ(e.msg, "syntax error");
     }
   }
@@ -298,17 +301,17 @@ TEST(Parser, MillionLevelsOfNesting) {
   for (int i = 0; i < n; i++) minus += "- ";
   Lexeme::reset();
   XecLexer::lexer_state lexer(minus + "x");
-  const val_exp *e = XecParser::xecExpEntry(lexer);
+  const val_exp* e = XecParser::xecExpEntry(lexer);
   int depth = 0;
   for (; e->nat == UMINUS_n; e = e->ops[0]) depth++;
   EXPECT_EQ(depth, n);
 
-  for (const char *op : {" + ", " = "}) {
+  for (const char* op : {" + ", " = "}) {
     std::string chain = "x";
     for (int i = 0; i < n; i++) chain += std::string(op) + "x";
     Lexeme::reset();
     XecLexer::lexer_state chain_lexer(chain);
-    const val_exp *c = XecParser::xecExpEntry(chain_lexer);
+    const val_exp* c = XecParser::xecExpEntry(chain_lexer);
     int length = 0;
     for (; c->ops.size() == 2; c = c->nat == PLUS_n ? c->ops[0] : c->ops[1]) length++;
     EXPECT_EQ(length, n) << op;

@@ -16,16 +16,16 @@ using SimpFunc::exp_list;
 
 // ---- Building and showing small expressions --------------------------------
 
-val_exp *I(int64_t n) { return SimpFunc::ival_exp(n); }
-val_exp *R(double x) { return SimpFunc::rval_exp(x); }
-val_exp *V(const char *name) { return ident_exp(name); }
-val_exp *N(exp_nature nat, exp_list ops) { return make_val_exp(nat, std::move(ops)); }
-val_exp *T() { return SimpFunc::true_exp(); }
-val_exp *F() { return SimpFunc::false_exp(); }
+val_exp* I(int64_t n) { return SimpFunc::ival_exp(n); }
+val_exp* R(double x) { return SimpFunc::rval_exp(x); }
+val_exp* V(const char* name) { return ident_exp(name); }
+val_exp* N(exp_nature nat, exp_list ops) { return make_val_exp(nat, std::move(ops)); }
+val_exp* T() { return SimpFunc::true_exp(); }
+val_exp* F() { return SimpFunc::false_exp(); }
 
 // Compact text: values as numbers (reals with an 'r'), operators as the
 // lower-case kind name with their operands.
-std::string show(const val_exp *e) {
+std::string show(const val_exp* e) {
   switch (e->nat) {
     case TRUE_n: return "true";
     case FALSE_n: return "false";
@@ -36,23 +36,24 @@ std::string show(const val_exp *e) {
       return buf;
     }
     case IDENT_n: return e->name;
-    case ICONST_n: case RCONST_n: return "'" + e->name + "'";
+    case ICONST_n:
+    case RCONST_n: return "'" + e->name + "'";
     default: break;
   }
   std::string s = exp_nature_name(e->nat);
   s = s.substr(0, s.size() - 2);
-  for (char &c : s) c = static_cast<char>(std::tolower(c));
+  for (char& c : s) c = static_cast<char>(std::tolower(c));
   s += "(";
   for (size_t k = 0; k < e->ops.size(); ++k) s += (k ? "," : "") + show(e->ops[k]);
   return s + ")";
 }
 
-std::string apply(exp_nature nat, const exp_list &ops) {
+std::string apply(exp_nature nat, const exp_list& ops) {
   return show(SimpFunc::apply_rule(nat, ops));
 }
 
 struct rule_case {
-  const char *what;
+  const char* what;
   exp_nature nat;
   exp_list ops;
   std::string want;
@@ -193,7 +194,7 @@ TEST(SimpFunc, RulesFollowTheirCaseOrder) {
       {"and with three operands", AND_n, {T(), a, b}, "and(true,a,b)"},
       {"if with two operands", IF_n, {T(), a}, "if(true,a)"},
   };
-  for (const rule_case &k : cases) EXPECT_EQ(apply(k.nat, k.ops), k.want) << k.what;
+  for (const rule_case& k : cases) EXPECT_EQ(apply(k.nat, k.ops), k.want) << k.what;
 }
 
 // Folding is exact without overflow and wraps modulo 2^64 on overflow; the
@@ -214,36 +215,36 @@ TEST(SimpFunc, IntegerFoldingWraps) {
       {"large product", TIMES_n, {I(3037000499), I(3037000499)}, "9223372030926249001"},
       {"min div 7", DIV_n, {I(min), I(7)}, "-1317624576693539401"},
   };
-  for (const rule_case &k : cases) EXPECT_EQ(apply(k.nat, k.ops), k.want) << k.what;
+  for (const rule_case& k : cases) EXPECT_EQ(apply(k.nat, k.ops), k.want) << k.what;
 }
 
 TEST(SimpFunc, DivisionByZeroAndIntConversionFail) {
   struct failing {
-    const char *what;
+    const char* what;
     exp_nature nat;
     exp_list ops;
   };
   const failing divisions[] = {
-      {"3 div 0", DIV_n, {I(3), I(0)}},   {"x div 0", DIV_n, {V("x"), I(0)}},
-      {"3 mod 0", MOD_n, {I(3), I(0)}},   {"x mod 0", MOD_n, {V("x"), I(0)}},
-      {"3 / 0", SLASH_n, {I(3), I(0)}},   {"x / 0", SLASH_n, {V("x"), I(0)}},
+      {"3 div 0", DIV_n, {I(3), I(0)}},       {"x div 0", DIV_n, {V("x"), I(0)}},
+      {"3 mod 0", MOD_n, {I(3), I(0)}},       {"x mod 0", MOD_n, {V("x"), I(0)}},
+      {"3 / 0", SLASH_n, {I(3), I(0)}},       {"x / 0", SLASH_n, {V("x"), I(0)}},
       {"x / 0.0", SLASH_n, {V("x"), R(0.0)}}, {"x / -0.0", SLASH_n, {V("x"), R(-0.0)}},
   };
-  for (const failing &k : divisions) {
+  for (const failing& k : divisions) {
     try {
       SimpFunc::apply_rule(k.nat, k.ops);
       ADD_FAILURE() << k.what << " did not fail";
-    } catch (const SimpFunc::Division_by_zero &e) {
+    } catch (const SimpFunc::Division_by_zero& e) {
       EXPECT_EQ(e.fatal_text(), "Fatal error: exception Division_by_zero") << k.what;
     }
   }
   // mod by one is decided before the divisor is checked
   EXPECT_EQ(apply(MOD_n, {V("x"), I(1)}), "0");
-  for (val_exp *op : {V("x"), R(1.5), I(3)}) {
+  for (val_exp* op : {V("x"), R(1.5), I(3)}) {
     try {
       SimpFunc::apply_rule(INT_n, {op});
       ADD_FAILURE() << "int conversion did not fail";
-    } catch (const Errors::Global_error &e) {
+    } catch (const Errors::Global_error& e) {
       EXPECT_EQ(e.msg, "int of real casting forbiden");
     }
   }
@@ -251,19 +252,19 @@ TEST(SimpFunc, DivisionByZeroAndIntConversionFail) {
 
 TEST(SimpFunc, StructuralNumbersFollowStructure) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto call = [](const char *f, exp_list ops) { return make_named_exp(CALL_n, f, std::move(ops)); };
-  auto proj = [](int64_t i, val_exp *e) {
-    val_exp *p = make_val_exp(PROJ_n, {e});
+  auto call = [](const char* f, exp_list ops) { return make_named_exp(CALL_n, f, std::move(ops)); };
+  auto proj = [](int64_t i, val_exp* e) {
+    val_exp* p = make_val_exp(PROJ_n, {e});
     p->ival = i;
     return p;
   };
   auto record = [](std::vector<ident> fields, exp_list ops) {
-    val_exp *s = make_named_exp(STRUCT_n, "pt", std::move(ops));
+    val_exp* s = make_named_exp(STRUCT_n, "pt", std::move(ops));
     s->fields = std::move(fields);
     return s;
   };
   struct pair_case {
-    const char *what;
+    const char* what;
     val_exp *a, *b;
     bool same;
   };
@@ -281,7 +282,7 @@ TEST(SimpFunc, StructuralNumbersFollowStructure) {
       {"record fields", record({"x", "y"}, {I(1), I(2)}), record({"y", "x"}, {I(1), I(2)}), false},
       {"record", record({"x", "y"}, {I(1), I(2)}), record({"x", "y"}, {I(1), I(2)}), true},
   };
-  for (const pair_case &k : cases) EXPECT_EQ(SimpFunc::same_exp(k.a, k.b), k.same) << k.what;
+  for (const pair_case& k : cases) EXPECT_EQ(SimpFunc::same_exp(k.a, k.b), k.same) << k.what;
 }
 
 // Two separately built DAGs of 200 levels, each level the sum of the level
@@ -289,7 +290,7 @@ TEST(SimpFunc, StructuralNumbersFollowStructure) {
 // must come from the numbering, not from walking the trees.
 TEST(SimpFunc, SharedExpressionsCompareInLinearTime) {
   auto tower = [] {
-    val_exp *e = V("x");
+    val_exp* e = V("x");
     for (int k = 0; k < 200; ++k) e = N(PLUS_n, {e, e});
     return e;
   };
@@ -300,7 +301,7 @@ TEST(SimpFunc, SharedExpressionsCompareInLinearTime) {
 // 300,000 nested operators are numbered without recursion.
 TEST(SimpFunc, DeepExpressionsAreNumbered) {
   auto chain = [] {
-    val_exp *e = V("x");
+    val_exp* e = V("x");
     for (int k = 0; k < 300000; ++k) e = N(NOT_n, {e});
     return e;
   };

@@ -21,8 +21,8 @@ namespace {
 
 using namespace XecAst;
 
-XecParser::parsed_file parse(const std::string &text) {
-  std::FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+XecParser::parsed_file parse(const std::string& text) {
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   XecParser::parsed_file file = Xec::read(in);
   std::fclose(in);
   return file;
@@ -35,16 +35,16 @@ struct simplified {
   std::string rhs(size_t k) const { return XecDump::string_of_simple_exp(node.equations[k].rhs); }
 };
 
-simplified simplify(const std::string &text, const std::string &name = "n") {
+simplified simplify(const std::string& text, const std::string& name = "n") {
   simplified s{parse(text), {}};
   s.node = Simplify::simplify_node(s.file.pack, s.file.pack.opers.at(name).node);
   return s;
 }
 
-std::string error_of(const std::string &text) {
+std::string error_of(const std::string& text) {
   try {
     simplify(text);
-  } catch (const Errors::Global_error &e) {
+  } catch (const Errors::Global_error& e) {
     return e.msg;
   }
   return "no error";
@@ -52,8 +52,8 @@ std::string error_of(const std::string &text) {
 
 TEST(Simplify, InstantaneousCyclesAreErrorsNamingTheVariable) {
   struct cycle_case {
-    const char *equations;
-    const char *want;
+    const char* equations;
+    const char* want;
   };
   const cycle_case cases[] = {
       {"x = x + 1; y = 0;", "x"},
@@ -62,16 +62,19 @@ TEST(Simplify, InstantaneousCyclesAreErrorsNamingTheVariable) {
       {"y, x = f(x);", "x"},
       {"x = not (c and not x); y = 0;", "x"},
   };
-  for (const cycle_case &k : cases) {
-    std::string text = "function f (a : int) returns (b, d : int);\n"
-                       "node n (c : bool) returns (x, y : int);\nvar z : int;\nlet\n" +
-                       std::string(k.equations) + "\ntel\n";
-    EXPECT_EQ(error_of(text), "instantaneous dependency cycle through variable " + std::string(k.want))
+  for (const cycle_case& k : cases) {
+    std::string text =
+        "function f (a : int) returns (b, d : int);\n"
+        "node n (c : bool) returns (x, y : int);\nvar z : int;\nlet\n" +
+        std::string(k.equations) + "\ntel\n";
+    EXPECT_EQ(error_of(text),
+              "instantaneous dependency cycle through variable " + std::string(k.want))
         << k.equations;
   }
   // through pre there is no cycle
-  simplified s = simplify("node n (c : bool) returns (x, y : int);\nlet\n"
-                          "x = 0 -> pre(x) + 1; y = x * 1;\ntel\n");
+  simplified s = simplify(
+      "node n (c : bool) returns (x, y : int);\nlet\n"
+      "x = 0 -> pre(x) + 1; y = x * 1;\ntel\n");
   EXPECT_EQ(s.rhs(0), "(0 -> (pre(x) + 1))");
   EXPECT_EQ(s.rhs(1), "x");
 }
@@ -89,12 +92,13 @@ TEST(Simplify, WhenKeepsItsClockVariable) {
 // Structurally equal expressions share one result; the original pack is left
 // as it was.
 TEST(Simplify, EqualExpressionsShareOneResult) {
-  simplified s = simplify("node n (a, b : int) returns (x, y, z : int);\nlet\n"
-                          "x = (a + b) * 2; y = (a + b) * 2; z = a + 0;\ntel\n");
+  simplified s = simplify(
+      "node n (a, b : int) returns (x, y, z : int);\nlet\n"
+      "x = (a + b) * 2; y = (a + b) * 2; z = a + 0;\ntel\n");
   EXPECT_EQ(s.node.equations[0].rhs, s.node.equations[1].rhs);
   EXPECT_EQ(s.rhs(0), "((a + b) * 2)");
   EXPECT_EQ(s.rhs(2), "a");
-  const node_info &before = s.file.pack.opers.at("n").node;
+  const node_info& before = s.file.pack.opers.at("n").node;
   EXPECT_EQ(XecDump::string_of_simple_exp(before.equations[2].rhs), "(a + 0)");
 }
 
@@ -141,7 +145,7 @@ TEST(Simplify, ProgressCountsVariablesAcrossNodes) {
   XecParser::parsed_file file = parse(
       "node n (i : int) returns (x, y : int);\nlet\nx = y; y = i;\ntel\n"
       "node m (i : int) returns (z : int);\nvar u : int;\nlet\nz = u; u = z;\ntel\n");
-  const node_info &n = file.pack.opers.at("n").node;
+  const node_info& n = file.pack.opers.at("n").node;
   Verbose::set_level(1);
   testing::internal::CaptureStderr();
   Simplify::simplify_node(file.pack, n);
@@ -151,7 +155,7 @@ TEST(Simplify, ProgressCountsVariablesAcrossNodes) {
   Simplify::simplify_node(file.pack, n);
   try {
     Simplify::simplify_node(file.pack, file.pack.opers.at("m").node);
-  } catch (const Errors::Global_error &) {
+  } catch (const Errors::Global_error&) {
   }
   std::string err = testing::internal::GetCapturedStderr();
   Verbose::set_level(0);
@@ -168,7 +172,7 @@ TEST(Simplify, ProgressCountsVariablesAcrossNodes) {
 
 // Every successful -simp output of the golden inputs reads back, and
 // printing it again is stable.
-std::string captured(void (*action)(const pack &), const pack &p) {
+std::string captured(void (*action)(const pack&), const pack& p) {
   testing::internal::CaptureStdout();
   try {
     action(p);
@@ -181,9 +185,10 @@ std::string captured(void (*action)(const pack &), const pack &p) {
 
 TEST(Simplify, OutputReadsBackAndPrintsStably) {
   namespace fs = std::filesystem;
-  fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path() / "golden" / "trellic";
+  fs::path root =
+      fs::path(__FILE__).parent_path().parent_path().parent_path() / "golden" / "trellic";
   int checked = 0;
-  for (const auto &entry : fs::recursive_directory_iterator(root)) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path().filename() != "stdin") continue;
     std::ifstream in(entry.path());
     std::stringstream text;
@@ -195,7 +200,7 @@ TEST(Simplify, OutputReadsBackAndPrintsStably) {
       // print as indexing)
       simp = captured(Simplify::simplify_package, parse(text.str()).pack);
       parse(captured(XecDump::dump_pack, parse(text.str()).pack));
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
       continue;
     }
     std::string once = captured(XecDump::dump_pack, parse(simp).pack);

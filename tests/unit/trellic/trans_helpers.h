@@ -15,23 +15,23 @@ namespace trans_test {
 
 // op(leaf, op(leaf, ... op(leaf, leaf))) with `depth` operator nodes, each
 // nesting the next as its right operand.
-inline XecAst::val_exp *right_nested(XecAst::exp_nature op, const std::string &leaf, int depth) {
-  XecAst::val_exp *e = XecAst::ident_exp(leaf);
+inline XecAst::val_exp* right_nested(XecAst::exp_nature op, const std::string& leaf, int depth) {
+  XecAst::val_exp* e = XecAst::ident_exp(leaf);
   for (int i = 0; i < depth; i++)
-    e = XecAst::make_val_exp(op, std::vector<XecAst::val_exp *>{XecAst::ident_exp(leaf), e});
+    e = XecAst::make_val_exp(op, std::vector<XecAst::val_exp*>{XecAst::ident_exp(leaf), e});
   return e;
 }
 
 // Runs `work` on a thread with a 256 KiB stack and rethrows what it threw.
 // A pass that recursed once per level of a 100,000-level expression would
 // overflow it.
-inline void on_small_stack(const std::function<void()> &work) {
+inline void on_small_stack(const std::function<void()>& work) {
   struct job {
-    const std::function<void()> *work;
+    const std::function<void()>* work;
     std::exception_ptr error;
   } j{&work, nullptr};
-  auto run = [](void *arg) -> void * {
-    auto *jb = static_cast<job *>(arg);
+  auto run = [](void* arg) -> void* {
+    auto* jb = static_cast<job*>(arg);
     try {
       (*jb->work)();
     } catch (...) {

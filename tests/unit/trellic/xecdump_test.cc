@@ -1,22 +1,22 @@
 // Printer forms that no parsed file produces (computed values, empty
 // parameter lists, projections), the string sink, and the replacement
 // lookups.
-#include <gtest/gtest.h>
-
 #include "XecDump.h"
+
+#include <gtest/gtest.h>
 
 using namespace XecAst;
 
 namespace {
 
-val_exp *id(const std::string &x) { return ident_exp(x); }
-val_exp *ival(int64_t v) {
-  val_exp *e = make_val_exp(IVAL_n);
+val_exp* id(const std::string& x) { return ident_exp(x); }
+val_exp* ival(int64_t v) {
+  val_exp* e = make_val_exp(IVAL_n);
   e->ival = v;
   return e;
 }
-val_exp *rval(double v) {
-  val_exp *e = make_val_exp(RVAL_n);
+val_exp* rval(double v) {
+  val_exp* e = make_val_exp(RVAL_n);
   e->rval = v;
   return e;
 }
@@ -43,13 +43,13 @@ std::string printed(Print print) {
 }  // namespace
 
 TEST(XecDumpTest, ExpressionsWithoutSourceForm) {
-  val_exp *proj = make_val_exp(PROJ_n, {make_named_exp(CALL_n, "f", {id("x")})});
+  val_exp* proj = make_val_exp(PROJ_n, {make_named_exp(CALL_n, "f", {id("x")})});
   proj->ival = 1;
-  val_exp *empty_struct = make_named_exp(STRUCT_n, "T");
+  val_exp* empty_struct = make_named_exp(STRUCT_n, "T");
   struct row {
-    val_exp *e;
+    val_exp* e;
     bool usr;
-    const char *text;
+    const char* text;
   } rows[] = {
       {ival(-5), false, "-5"},
       {ival(-5), true, "UsrInt_-5"},
@@ -62,7 +62,7 @@ TEST(XecDumpTest, ExpressionsWithoutSourceForm) {
       {empty_struct, false, "T { }"},
       {make_val_exp(DIESE_n, {id("a")}), false, "# (a)"},
   };
-  for (const row &r : rows) {
+  for (const row& r : rows) {
     flags f(r.usr, r.usr, r.usr);
     EXPECT_EQ(XecDump::string_of_simple_exp(r.e), r.text);
   }
@@ -71,7 +71,7 @@ TEST(XecDumpTest, ExpressionsWithoutSourceForm) {
 TEST(XecDumpTest, StringSinkIsRestored) {
   // An error inside string_of_simple_exp leaves the sink on standard output.
   flags f(true, false, false);
-  val_exp *bad = make_val_exp(PLUS_n, {id("x"), ival(1)});
+  val_exp* bad = make_val_exp(PLUS_n, {id("x"), ival(1)});
   EXPECT_THROW(XecDump::string_of_simple_exp(bad), Errors::Global_error);
   XecDump::usrint = false;
   EXPECT_EQ(printed([&] { XecDump::dump_simple_exp(bad); }), "(x + 1)");
@@ -83,7 +83,7 @@ TEST(XecDumpTest, UndeclaredFlowInEmptyEnvironment) {
   try {
     XecDump::string_of_simple_exp(make_val_exp(AND_n, {id("ok"), make_val_exp(TRUE_n)}));
     ADD_FAILURE();
-  } catch (const Errors::Global_error &e) {
+  } catch (const Errors::Global_error& e) {
     EXPECT_EQ(e.msg, "Typing.ident_type: undeclared flow: ok");
   }
 }
@@ -108,7 +108,7 @@ TEST(XecDumpTest, ReplacementLookups) {
   XecTyping::declare_flow(en, XecTyping::int_eff(), {}, "i");
   XecTyping::declare_flow(en, XecTyping::real_eff(), {}, "r");
   XecTyping::declare_flow(en, XecTyping::bool_eff(), {}, "b");
-  std::vector<val_exp *> ints{id("i"), id("i")}, reals{id("r"), id("r")};
+  std::vector<val_exp*> ints{id("i"), id("i")}, reals{id("r"), id("r")};
   {
     flags f(false, false, false);
     EXPECT_THROW(XecDump::get_usr_int_func(en, PLUS_n, ints), Errors::Failed);
