@@ -6,8 +6,7 @@
 #include <string>
 
 #include "Errors.h"
-#include "Lexeme.h"
-#include "XecAst.h"
+#include "Program.h"
 #include "XecLexer.h"
 #include "XecParser.h"
 
@@ -17,11 +16,11 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Runs one use of the front end from a fresh position state, absorbing the
+// Runs one use of the front end from a fresh program state, absorbing the
 // failures it may raise.
 template <class Use>
 void guarded(Use use) {
-  Lexeme::reset();
+  Program::reset();
   try {
     use();
   } catch (const XecParser::Syntax_error&) {
@@ -48,6 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XecLexer::lexer_state lexer(text);
     XecParser::xecExpEntry(lexer);
   });
-  XecAst::release_val_exps();
   return 0;
 }

@@ -34,8 +34,8 @@ void each_ident(const val_exp* e, std::unordered_set<const val_exp*>& seen, Visi
     const val_exp* x = todo.back();
     todo.pop_back();
     if (!seen.insert(x).second) continue;
-    if (x->nat == IDENT_n) visit(x->name);
-    for (auto it = x->ops.rbegin(); it != x->ops.rend(); ++it) todo.push_back(*it);
+    if (x->nat == IDENT_n) visit(x->name());
+    for (std::size_t i = x->nops; i-- > 0;) todo.push_back(x->op(i));
   }
 }
 
@@ -43,12 +43,12 @@ void each_ident(const val_exp* e, std::unordered_set<const val_exp*>& seen, Visi
 struct marker {
   const node_info& node;
   def_table defs;
-  std::unordered_map<std::string, std::string> clocks;  // variable -> its declared clock
-  std::unordered_map<std::string, std::vector<std::size_t>> asserts_of;  // name -> assertions
-  std::vector<bool> concerned;  // per assertion: mentions a useful name
-  std::unordered_set<std::string> used;
+  sym_map<ident> clocks;                         // variable -> its declared clock
+  sym_map<std::vector<std::size_t>> asserts_of;  // name -> assertions
+  std::vector<bool> concerned;                   // per assertion: mentions a useful name
+  std::unordered_set<ident> used;
   std::unordered_set<const val_exp*> seen;
-  std::vector<std::string> pending;
+  std::vector<ident> pending;
 
   explicit marker(const node_info& n) : node(n), defs(make_def_table(n)) {
     for (const input& in : n.inputs) note_clock(in.id);
@@ -57,7 +57,7 @@ struct marker {
     concerned.assign(n.asserts.size(), false);
     for (std::size_t i = 0; i < n.asserts.size(); i++) {
       std::unordered_set<const val_exp*> local_seen;
-      each_ident(n.asserts[i], local_seen, [&](const std::string& x) {
+      each_ident(n.asserts[i], local_seen, [&](ident x) {
         std::vector<std::size_t>& list = asserts_of[x];
         if (list.empty() || list.back() != i) list.push_back(i);
       });
@@ -69,10 +69,10 @@ struct marker {
   }
 
   // Marks `x` useful and everything that follows from it.
-  void mark(const std::string& x) {
+  void mark(ident x) {
     pending.push_back(x);
     while (!pending.empty()) {
-      std::string name = std::move(pending.back());
+      ident name = pending.back();
       pending.pop_back();
       if (!used.insert(name).second) continue;
       if (auto d = defs.find(name); d != defs.end()) mark_exp(d->second);
@@ -88,7 +88,7 @@ struct marker {
 
   // Queues every name of `e` not walked yet.
   void mark_exp(const val_exp* e) {
-    each_ident(e, seen, [&](const std::string& x) {
+    each_ident(e, seen, [&](ident x) {
       if (!used.count(x)) pending.push_back(x);
     });
   }

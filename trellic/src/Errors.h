@@ -6,7 +6,9 @@
 //   Sys_error                                     -> printed here, status 1;
 //   Fatal and everything derived from it          -> "Fatal error: exception ...",
 //                                                    status 2 (not handled);
-//   Failed                                        -> caught by the printer only.
+//   Failed                                        -> raised only by the printer's
+//                                                    public replacement lookups, for
+//                                                    their callers; never reported.
 // Raisers pass bare messages; the "Error. " style prefixes are added here.
 #pragma once
 
@@ -48,7 +50,8 @@ struct Sys_error : std::exception {
   const char* what() const noexcept override { return msg.c_str(); }
 };
 
-// Internal signal of the printer's replacement lookup; never reported.
+// "No replacement": the answer of XecDump::get_usr_*_func when no user
+// function applies. The printer itself never raises it.
 struct Failed : std::exception {
   const char* what() const noexcept override { return "Failed"; }
 };

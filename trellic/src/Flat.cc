@@ -33,11 +33,13 @@ struct flattener {
 
   // "_flat_%03d" for the counter, moving past names already declared. The
   // counter stays on the name returned: the next request finds it declared.
-  std::string fresh_name() {
+  ident fresh_name() {
     for (;;) {
       char buf[32];
-      std::snprintf(buf, sizeof buf, "_flat_%03ld", counter);
-      if (!en.flow_types.count(buf)) return buf;
+      int length = std::snprintf(buf, sizeof buf, "_flat_%03ld", counter);
+      std::optional<ident> known = sym::find(std::string_view(buf, length));
+      if (!known) return ident(std::string_view(buf, length));
+      if (!XecTyping::has_flow(en, *known)) return *known;
       counter++;
     }
   }
@@ -49,53 +51,44 @@ struct flattener {
     XecTyping::type_list t = XecTyping::exp_type(en, e);
     XecTyping::clock c = XecTyping::exp_clock(en, e);
     if (t.size() != 1) throw Errors::Global_error("tuples not yet implemented");
-    std::string v = fresh_name();
+    ident v = fresh_name();
     std::optional<ident> clk;
     if (!c.is_base()) clk = c.on;
     locals.push_back({v, XecTyping::type_exp_of_type_eff(t[0]), clk});
     XecTyping::declare_flow(en, t[0], c, v);
-    left l;
-    l.id = v;
-    new_equations.push_back({{l}, e});
+    new_equations.push_back({single_left(v), e});
     return ident_exp(v);
-  }
-
-  // A new node of e's kind and payload over the given operands.
-  static val_exp* rebuild(const val_exp* e, std::vector<val_exp*> ops) {
-    val_exp* n = make_val_exp(e->nat, std::move(ops));
-    n->name = e->name;
-    n->fields = e->fields;
-    n->ival = e->ival;
-    n->rval = e->rval;
-    return n;
   }
 
   // flatten-top: `e` itself when it has no operands, else a new node whose
   // operands are e's, each flattened and, if it still has operands, moved
-  // into a new equation.
+  // into a new equation. The operands made so far wait on one stack shared
+  // by the frames, each frame's from its mark.
   val_exp* flatten_top(val_exp* e) {
-    if (e->ops.empty()) return e;
+    if (e->nops == 0) return e;
     struct frame {
       const val_exp* src;
-      std::size_t next;
-      std::vector<val_exp*> done;
+      uint32_t next;
+      std::size_t mark;
     };
     std::vector<frame> stack;
-    stack.push_back({e, 0, {}});
+    std::vector<val_exp*> done;
+    stack.push_back({e, 0, 0});
     for (;;) {
       frame& f = stack.back();
-      if (f.next < f.src->ops.size()) {
-        val_exp* a = f.src->ops[f.next++];
-        if (a->ops.empty())
-          f.done.push_back(a);
+      if (f.next < f.src->nops) {
+        val_exp* a = f.src->op(f.next++);
+        if (a->nops == 0)
+          done.push_back(a);
         else
-          stack.push_back({a, 0, {}});
+          stack.push_back({a, 0, done.size()});
         continue;
       }
-      val_exp* made = rebuild(f.src, std::move(f.done));
+      val_exp* made = rebuild_exp(f.src, exp_span(done).subspan(f.mark));
+      done.resize(f.mark);
       stack.pop_back();
       if (stack.empty()) return made;
-      stack.back().done.push_back(new_equation_for(made));
+      done.push_back(new_equation_for(made));
     }
   }
 };
@@ -111,8 +104,8 @@ static std::size_t moved_operands(const node_info& node) {
   while (!todo.empty()) {
     const val_exp* e = todo.back();
     todo.pop_back();
-    for (const val_exp* a : e->ops)
-      if (!a->ops.empty()) {
+    for (const val_exp* a : e->ops())
+      if (a->nops) {
         count++;
         todo.push_back(a);
       }
@@ -123,8 +116,7 @@ static std::size_t moved_operands(const node_info& node) {
 node_info flat_this_node(const pack& p, const node_info& node) {
   flattener fl(XecTyping::get_env(p, &node));
   std::size_t moved = moved_operands(node);
-  fl.en.flow_types.reserve(fl.en.flow_types.size() + moved);
-  fl.en.flow_clocks.reserve(fl.en.flow_clocks.size() + moved);
+  fl.en.flows.reserve(fl.en.flows.size() + moved);
   fl.en.memo.reserve(moved);
   fl.locals.reserve(node.locals.size() + moved);
   fl.locals.assign(node.locals.begin(), node.locals.end());
@@ -144,10 +136,11 @@ node_info flat_this_node(const pack& p, const node_info& node) {
   return out;
 }
 
-void flat_node_in_package(const std::string& name, const pack& p) {
+void flat_node_in_package(ident name, const pack& p) {
   auto found = p.opers.find(name);
-  if (found == p.opers.end()) throw Errors::Global_error("undeclared node " + name);
-  if (found->second.kind != NodeOper) throw Errors::Global_error(name + " sould be a node name");
+  if (found == p.opers.end()) throw Errors::Global_error("undeclared node " + name.str());
+  if (found->second.kind != NodeOper)
+    throw Errors::Global_error(name.str() + " sould be a node name");
   oper_info flat;
   flat.kind = NodeOper;
   flat.node = flat_this_node(p, found->second.node);

@@ -21,7 +21,7 @@ namespace Flat {
 // Raises Global_error "undeclared node <name>" or "<name> sould be a node
 // name"; typing and clock failures of the moved subexpressions pass through
 // before anything is printed.
-void flat_node_in_package(const std::string& name, const XecAst::pack& p);
+void flat_node_in_package(XecAst::ident name, const XecAst::pack& p);
 
 // The flattened copy of `node`: same name, inputs, outputs, assertions and
 // pragmas; its own locals followed by the new ones; the equations in

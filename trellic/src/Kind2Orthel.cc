@@ -56,8 +56,8 @@ bool property_text(const std::string& pragma, std::string& text) {
 
 // The verification node: `n` under the name `id`, with the output id_ok
 // defined first as `conj`. Expressions are shared with `n`.
-node_info verification_node(const node_info& n, const std::string& id, val_exp* conj) {
-  const std::string ok = id + "_ok";
+node_info verification_node(const node_info& n, ident id, val_exp* conj) {
+  const ident ok(id.str() + "_ok");
   node_info v;
   v.name = id;
   v.inputs = n.inputs;
@@ -65,9 +65,7 @@ node_info verification_node(const node_info& n, const std::string& id, val_exp* 
   v.outputs.insert(v.outputs.end(), n.outputs.begin(), n.outputs.end());
   v.locals = n.locals;
   v.asserts = n.asserts;
-  left l;
-  l.id = ok;
-  v.equations.push_back({{l}, conj});
+  v.equations.push_back({single_left(ok), conj});
   v.equations.insert(v.equations.end(), n.equations.begin(), n.equations.end());
   return v;
 }
@@ -87,11 +85,11 @@ const node_info* first_node_with_properties(const pack& p, std::vector<val_exp*>
 
 }  // namespace
 
-std::vector<val_exp*> filter_property_pragmas(const std::vector<std::string>& pragmas) {
+std::vector<val_exp*> filter_property_pragmas(const std::vector<pragma>& pragmas) {
   std::vector<std::string> texts;
-  for (const std::string& pragma : pragmas) {
+  for (const pragma& p : pragmas) {
     std::string g;
-    if (!property_text(pragma, g)) continue;
+    if (!property_text(p.text.str(), g)) continue;
     Verbose::exe(2, [&] {
       std::fflush(stdout);
       Verbose::printf(1, "#Found (RAW) PROPERTY \"%s\"\n", g.c_str());
@@ -107,12 +105,11 @@ std::vector<val_exp*> filter_property_pragmas(const std::vector<std::string>& pr
 val_exp* make_and(const std::vector<val_exp*>& ps) {
   if (ps.empty()) throw Errors::Internal_error("Kind2Orthel.make_and", "no property");
   val_exp* conj = ps.back();
-  for (std::size_t i = ps.size() - 1; i-- > 0;)
-    conj = make_val_exp(AND_n, std::vector<val_exp*>{ps[i], conj});
+  for (std::size_t i = ps.size() - 1; i-- > 0;) conj = make_val_exp(AND_n, {ps[i], conj});
   return conj;
 }
 
-void doit(pack& p, const std::string& id) {
+void doit(pack& p, ident id) {
   std::vector<val_exp*> props;
   const node_info* n = first_node_with_properties(p, props);
   if (!n) throw Errors::Global_error("#NO MAIN PRAGMA");
@@ -121,9 +118,9 @@ void doit(pack& p, const std::string& id) {
   // fails on any flow, so it is only built when it will be written.
   if (Verbose::level() >= 1)
     Verbose::printf(1, "#Found PROPERTY(IES) \"%s\" in node %s\n",
-                    XecDump::string_of_simple_exp(conj).c_str(), n->name.c_str());
+                    XecDump::string_of_simple_exp(conj).c_str(), n->name.str().c_str());
   if (p.opers.count(id))
-    throw Errors::Global_error("cannot name the verification node " + id +
+    throw Errors::Global_error("cannot name the verification node " + id.str() +
                                ": an operator of that name is already declared");
   oper_info v;
   v.kind = NodeOper;

@@ -19,7 +19,7 @@ namespace Kind2Orthel {
 // Raises Global_error "#NO MAIN PRAGMA" when no node has a property, and a
 // Global_error when `id` already names an operator (the pack could not hold
 // both); a property that is not an expression is a syntax error.
-void doit(XecAst::pack& p, const std::string& id);
+void doit(XecAst::pack& p, XecAst::ident id);
 
 // The properties of a node's pragma texts, in pragma order. A text counts
 // when it starts with "PROPERTY ", then has no ";" up to a ";"; the text in
@@ -27,7 +27,7 @@ void doit(XecAst::pack& p, const std::string& id);
 // bad ones the last is reported). At verbosity 2 each raw property text is
 // written on the standard error stream and its tokens dumped on the
 // standard output.
-std::vector<XecAst::val_exp*> filter_property_pragmas(const std::vector<std::string>& pragmas);
+std::vector<XecAst::val_exp*> filter_property_pragmas(const std::vector<XecAst::pragma>& pragmas);
 
 // p1 and (p2 and (... and pn)); p1 itself for one property. `ps` is not empty.
 XecAst::val_exp* make_and(const std::vector<XecAst::val_exp*>& ps);

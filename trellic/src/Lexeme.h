@@ -1,12 +1,14 @@
 // Lexeme: the text and source position of one token, and the process-wide
 // position state the lexer keeps while it reads (current line, offset of the
-// line's first byte, and the most recently made lexeme, used to place syntax
-// errors).
+// line's first byte, the offsets where lines start, and the most recently
+// made lexeme, used to place syntax errors).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Lexeme {
 
@@ -16,16 +18,25 @@ struct lexeme {
   int line = 0;     // line number, from 1
   int cstart = 0;   // column of the first character of str
   int cend = 0;     // column of the last character of the token
-
-  // The parser makes and drops one lexeme per identifier or literal token;
-  // freed lexemes are kept on a per-thread list and reused, which spares the
-  // general allocator a call per token.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* memory, std::size_t size) noexcept;
 };
 
 // ("dummy", 0, 0, 0): the lexeme of anything that has no known place.
 const lexeme& dummy();
+
+// Where the lines of one input start, for turning the byte offset of an
+// occurrence back into its line and columns.
+class line_table {
+ public:
+  // The lexeme of `text` found at byte `offset` of the input: its line, the
+  // column of its first byte and of its last. The dummy lexeme for
+  // UINT32_MAX (no place).
+  lexeme locate(std::string_view text, uint32_t offset) const;
+
+ private:
+  friend void new_line(int64_t end);
+  friend void new_input();
+  std::vector<int64_t> starts_{0};  // offset of the first byte of each line
+};
 
 // Builds the lexeme of the token spanning input offsets [start, end), whose
 // text is `text`, dropping its first `drop` characters; it becomes last_made.
@@ -36,13 +47,18 @@ void new_line(int64_t end);
 
 // The most recently made lexeme (the dummy one before any token).
 const lexeme& last_made();
+// Input offset of the text of last_made (after the dropped characters), as a
+// 32-bit place: UINT32_MAX past 4 GiB.
+uint32_t last_place();
 
-// Current line number (from 1).
-int current_line();
+// The lines of the input being read so far.
+const line_table& lines();
+// Hands over the lines of the input read, and starts an empty table.
+line_table take_lines();
 
-// Resets the position state to the start of an input (line 1, offset 0) and
-// last_made to the dummy lexeme. The program never needs it (one file per run);
-// tests and the fuzz target do.
-void reset();
+// Starts the position state of a new input: line 1, offset 0, no lines
+// recorded, last_made the dummy lexeme. Every file read starts so; an
+// expression read from a string goes on from the state it finds.
+void new_input();
 
 }  // namespace Lexeme

@@ -40,7 +40,7 @@ bool usr_real();
 bool usr_bool();
 const std::string& infile();
 
-// Back to the defaults (for tests).
+// Part of Program::reset: back to the default settings and verbosity.
 void reset();
 
 }  // namespace MainArg

@@ -2,6 +2,7 @@
 // numbering of expressions they compare with. See SimpFunc.h.
 #include "SimpFunc.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -85,8 +86,6 @@ uint64_t mix(uint64_t h, uint64_t v) {
   return h * 0xff51afd7ed558ccdULL;
 }
 
-uint64_t hash_text(const std::string& s) { return std::hash<std::string>()(s); }
-
 uint64_t real_bits(double x) {
   if (x == 0.0) x = 0.0;  // -0.0 equals 0.0
   uint64_t bits;
@@ -94,41 +93,37 @@ uint64_t real_bits(double x) {
   return bits;
 }
 
-bool has_name(exp_nature nat) {
-  return nat == ICONST_n || nat == RCONST_n || nat == IDENT_n || nat == CALL_n || nat == FIELD_n ||
-         nat == STRUCT_n;
-}
-
+// Names hash by their number: equal texts are one sym.
 uint64_t payload_hash(const val_exp* e) {
   uint64_t h = 0;
-  if (has_name(e->nat)) h = mix(h, hash_text(e->name));
-  for (const ident& f : e->fields) h = mix(h, hash_text(f));
-  if (e->nat == IVAL_n || e->nat == PROJ_n) h = mix(h, static_cast<uint64_t>(e->ival));
-  if (e->nat == RVAL_n) h = mix(h, real_bits(e->rval));
+  if (has_name(e->nat)) h = mix(h, e->name().id());
+  for (ident f : e->fields()) h = mix(h, f.id());
+  if (e->nat == IVAL_n || e->nat == PROJ_n) h = mix(h, static_cast<uint64_t>(e->ival()));
+  if (e->nat == RVAL_n) h = mix(h, real_bits(e->rval()));
   return h;
 }
 
 // Payload equality; reals by floating-point equality (a NaN equals nothing).
 bool same_payload(const val_exp* a, const val_exp* b) {
-  if (has_name(a->nat) && a->name != b->name) return false;
-  if (a->nat == STRUCT_n && a->fields != b->fields) return false;
-  if ((a->nat == IVAL_n || a->nat == PROJ_n) && a->ival != b->ival) return false;
-  if (a->nat == RVAL_n && !(a->rval == b->rval)) return false;
+  if (has_name(a->nat) && a->name() != b->name()) return false;
+  if (a->nat == STRUCT_n && !std::ranges::equal(a->fields(), b->fields())) return false;
+  if ((a->nat == IVAL_n || a->nat == PROJ_n) && a->ival() != b->ival()) return false;
+  if (a->nat == RVAL_n && !(a->rval() == b->rval())) return false;
   return true;
 }
 
 // Operands must be numbered already.
 uint64_t shape_hash(const val_exp* e) {
   uint64_t h = mix(e->nat, payload_hash(e));
-  for (const val_exp* op : e->ops) h = mix(h, known_id(op));
-  h = mix(h, e->ops.size());
+  for (const val_exp* op : e->ops()) h = mix(h, known_id(op));
+  h = mix(h, e->nops);
   return h ? h : 1;
 }
 
 bool same_shape(const val_exp* a, const val_exp* b) {
-  if (a->nat != b->nat || a->ops.size() != b->ops.size() || !same_payload(a, b)) return false;
-  for (size_t k = 0; k < a->ops.size(); ++k)
-    if (known_id(a->ops[k]) != known_id(b->ops[k])) return false;
+  if (a->nat != b->nat || a->nops != b->nops || !same_payload(a, b)) return false;
+  for (size_t k = 0; k < a->nops; ++k)
+    if (known_id(a->op(k)) != known_id(b->op(k))) return false;
   return true;
 }
 
@@ -161,9 +156,9 @@ uint32_t exp_id(const val_exp* root) {
   while (!stack.empty()) {
     const val_exp* e = stack.back().first;
     size_t next = stack.back().second;
-    if (next < e->ops.size()) {
+    if (next < e->nops) {
       stack.back().second = next + 1;
-      const val_exp* op = e->ops[next];
+      const val_exp* op = e->op(next);
       if (!t.id_of.find(key_of(op))) stack.push_back({op, 0});
       continue;
     }
@@ -181,19 +176,13 @@ void forget_ids() { ids() = numbering(); }
 
 namespace {
 
-val_exp* shared(exp_nature nat) {
-  val_exp* e = new val_exp();  // lives as long as the process, outside the pool
-  e->nat = nat;
-  return e;
-}
-
 bool is(const val_exp* e, exp_nature nat) { return e->nat == nat; }
-bool is_ival(const val_exp* e, int64_t n) { return e->nat == IVAL_n && e->ival == n; }
-bool is_rzero(const val_exp* e) { return e->nat == RVAL_n && e->rval == 0.0; }
-bool is_rone(const val_exp* e) { return e->nat == RVAL_n && e->rval == 1.0; }
+bool is_ival(const val_exp* e, int64_t n) { return e->nat == IVAL_n && e->ival() == n; }
+bool is_rzero(const val_exp* e) { return e->nat == RVAL_n && e->rval() == 0.0; }
+bool is_rone(const val_exp* e) { return e->nat == RVAL_n && e->rval() == 1.0; }
 bool both(const exp_list& o, exp_nature nat) { return o[0]->nat == nat && o[1]->nat == nat; }
 
-val_exp* node(exp_nature nat, exp_list ops) { return make_val_exp(nat, std::move(ops)); }
+val_exp* node(exp_nature nat, const exp_list& ops) { return make_val_exp(nat, ops); }
 val_exp* truth(bool b) { return b ? true_exp() : false_exp(); }
 val_exp* not_of(val_exp* x) { return apply_not({x}); }
 val_exp* uminus_of(val_exp* x) { return apply_uminus({x}); }
@@ -219,26 +208,17 @@ int64_t rem(int64_t m, int64_t n) {
 }  // namespace
 
 val_exp* true_exp() {
-  static val_exp* e = shared(TRUE_n);
+  static val_exp* e = make_lasting_leaf(TRUE_n);
   return e;
 }
 
 val_exp* false_exp() {
-  static val_exp* e = shared(FALSE_n);
+  static val_exp* e = make_lasting_leaf(FALSE_n);
   return e;
 }
 
-val_exp* ival_exp(int64_t n) {
-  val_exp* e = make_val_exp(IVAL_n);
-  e->ival = n;
-  return e;
-}
-
-val_exp* rval_exp(double x) {
-  val_exp* e = make_val_exp(RVAL_n);
-  e->rval = x;
-  return e;
-}
+val_exp* ival_exp(int64_t n) { return make_ival(n); }
+val_exp* rval_exp(double x) { return make_rval(x); }
 
 // ---- The rules -----------------------------------------------------------
 // Each takes the simplified operands, of the length its kind expects; the
@@ -248,17 +228,17 @@ val_exp* apply_not(const exp_list& o) {
   val_exp* x = o[0];
   if (is(x, TRUE_n)) return false_exp();
   if (is(x, FALSE_n)) return true_exp();
-  if (is(x, NOT_n) && x->ops.size() == 1) return x->ops[0];
+  if (is(x, NOT_n) && x->nops == 1) return x->op(0);
   return node(NOT_n, o);
 }
 
 val_exp* apply_uminus(const exp_list& o) {
   val_exp* x = o[0];
-  if (is(x, UMINUS_n) && x->ops.size() == 1) return x->ops[0];
-  if (is(x, ICONST_n)) return ival_exp(neg(int_of_ecint(x->name)));
-  if (is(x, RCONST_n)) return rval_exp(-float_of_ecreal(x->name));
-  if (is(x, IVAL_n)) return ival_exp(neg(x->ival));
-  if (is(x, RVAL_n)) return rval_exp(-x->rval);
+  if (is(x, UMINUS_n) && x->nops == 1) return x->op(0);
+  if (is(x, ICONST_n)) return ival_exp(neg(int_of_ecint(x->name().str())));
+  if (is(x, RCONST_n)) return rval_exp(-float_of_ecreal(x->name().str()));
+  if (is(x, IVAL_n)) return ival_exp(neg(x->ival()));
+  if (is(x, RVAL_n)) return rval_exp(-x->rval());
   return node(UMINUS_n, o);
 }
 
@@ -323,8 +303,8 @@ val_exp* rule_if(const exp_list& o) {
 val_exp* rule_equal(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return b;
-  if (both(o, IVAL_n)) return truth(a->ival == b->ival);
-  if (both(o, RVAL_n)) return truth(a->rval == b->rval);
+  if (both(o, IVAL_n)) return truth(a->ival() == b->ival());
+  if (both(o, RVAL_n)) return truth(a->rval() == b->rval());
   if (is(b, TRUE_n)) return a;
   if (is(a, FALSE_n)) return not_of(b);
   if (is(b, FALSE_n)) return not_of(a);
@@ -335,8 +315,8 @@ val_exp* rule_equal(const exp_list& o) {
 val_exp* rule_neq(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, TRUE_n)) return not_of(b);
-  if (both(o, RVAL_n)) return truth(a->rval != b->rval);
-  if (both(o, IVAL_n)) return truth(a->ival != b->ival);
+  if (both(o, RVAL_n)) return truth(a->rval() != b->rval());
+  if (both(o, IVAL_n)) return truth(a->ival() != b->ival());
   if (is(b, TRUE_n)) return not_of(a);
   if (is(a, FALSE_n)) return b;
   if (is(b, FALSE_n)) return a;
@@ -358,8 +338,8 @@ bool ordered(exp_nature nat, T x, T y) {
 
 val_exp* compare(exp_nature nat, const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
-  if (both(o, RVAL_n)) return truth(ordered(nat, a->rval, b->rval));
-  if (both(o, IVAL_n)) return truth(ordered(nat, a->ival, b->ival));
+  if (both(o, RVAL_n)) return truth(ordered(nat, a->rval(), b->rval()));
+  if (both(o, IVAL_n)) return truth(ordered(nat, a->ival(), b->ival()));
   if (same_exp(a, b)) return truth(nat == GTE_n || nat == LTE_n);
   return node(nat, o);
 }
@@ -371,7 +351,7 @@ val_exp* rule_lt(const exp_list& o) { return compare(LT_n, o); }
 
 val_exp* rule_div(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
-  if (both(o, IVAL_n)) return ival_exp(quot(a->ival, b->ival));
+  if (both(o, IVAL_n)) return ival_exp(quot(a->ival(), b->ival()));
   if (is_ival(b, 0)) throw Division_by_zero();
   if (is_ival(b, 1)) return a;
   if (same_exp(a, b)) return ival_exp(1);
@@ -380,7 +360,7 @@ val_exp* rule_div(const exp_list& o) {
 
 val_exp* rule_mod(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
-  if (both(o, IVAL_n)) return ival_exp(rem(a->ival, b->ival));
+  if (both(o, IVAL_n)) return ival_exp(rem(a->ival(), b->ival()));
   if (is_ival(b, 1)) return ival_exp(0);
   if (is_ival(b, 0)) throw Division_by_zero();
   if (same_exp(a, b)) return ival_exp(0);
@@ -390,7 +370,7 @@ val_exp* rule_mod(const exp_list& o) {
 // Two reals are never added.
 val_exp* rule_plus(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
-  if (both(o, IVAL_n)) return ival_exp(add(a->ival, b->ival));
+  if (both(o, IVAL_n)) return ival_exp(add(a->ival(), b->ival()));
   if (is_ival(b, 0)) return a;
   if (is_ival(a, 0)) return b;
   if (is_rzero(b)) return a;
@@ -401,23 +381,24 @@ val_exp* rule_plus(const exp_list& o) {
 // Subtracting a negative value becomes adding its opposite.
 val_exp* rule_minus(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
-  if (both(o, IVAL_n)) return ival_exp(sub(a->ival, b->ival));
+  if (both(o, IVAL_n)) return ival_exp(sub(a->ival(), b->ival()));
   if (is_ival(b, 0)) return a;
   if (is_ival(a, 0)) return uminus_of(b);
   if (is(b, IVAL_n))
-    return b->ival < 0 ? node(PLUS_n, {a, ival_exp(neg(b->ival))}) : node(MINUS_n, o);
+    return b->ival() < 0 ? node(PLUS_n, {a, ival_exp(neg(b->ival()))}) : node(MINUS_n, o);
   if (is_rzero(b)) return a;
   if (is_rzero(a)) return uminus_of(b);
-  if (is(b, RVAL_n)) return b->rval < 0 ? node(PLUS_n, {a, rval_exp(-b->rval)}) : node(MINUS_n, o);
+  if (is(b, RVAL_n))
+    return b->rval() < 0 ? node(PLUS_n, {a, rval_exp(-b->rval())}) : node(MINUS_n, o);
   return node(MINUS_n, o);
 }
 
 val_exp* rule_slash(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
-  if (both(o, IVAL_n)) return ival_exp(quot(a->ival, b->ival));
+  if (both(o, IVAL_n)) return ival_exp(quot(a->ival(), b->ival()));
   if (is(b, IVAL_n)) {
-    if (b->ival == 0) throw Division_by_zero();
-    return b->ival == 1 ? a : node(SLASH_n, o);
+    if (b->ival() == 0) throw Division_by_zero();
+    return b->ival() == 1 ? a : node(SLASH_n, o);
   }
   if (is(b, RVAL_n)) {
     if (is_rzero(b)) throw Division_by_zero();
@@ -430,8 +411,8 @@ val_exp* rule_slash(const exp_list& o) {
 val_exp* rule_times(const exp_list& o) {
   val_exp *a = o[0], *b = o[1];
   if (is(a, IVAL_n)) {
-    if (is(b, IVAL_n)) return ival_exp(mul(a->ival, b->ival));
-    if (a->ival == 0) return a;
+    if (is(b, IVAL_n)) return ival_exp(mul(a->ival(), b->ival()));
+    if (a->ival() == 0) return a;
   }
   if (is_ival(b, 0)) return b;
   if (is_ival(b, 1)) return a;
@@ -444,7 +425,7 @@ val_exp* rule_times(const exp_list& o) {
 }
 
 val_exp* rule_real(const exp_list& o) {
-  if (is(o[0], IVAL_n)) return rval_exp(static_cast<double>(o[0]->ival));
+  if (is(o[0], IVAL_n)) return rval_exp(static_cast<double>(o[0]->ival()));
   return node(REAL_n, o);
 }
 

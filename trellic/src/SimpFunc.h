@@ -59,9 +59,8 @@ val_exp* apply_uminus(const exp_list& ops);
 uint32_t exp_id(const val_exp* e);
 bool same_exp(const val_exp* a, const val_exp* b);
 
-// Forgets every structural number. Numbers are remembered by node address,
-// so this must follow a release of expression nodes; every
-// Simplify::simplify_package run starts with it.
+// Part of Program::reset: forgets every structural number (numbers are
+// remembered by node address, and the nodes are released with them).
 void forget_ids();
 
 }  // namespace SimpFunc

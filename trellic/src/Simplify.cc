@@ -8,6 +8,7 @@
 // its own definition is on the stack closes an instantaneous cycle.
 #include "Simplify.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,11 +29,12 @@ namespace {
 int simplified_vars = 0;
 
 struct task {
-  val_exp* e = nullptr;        // expression task: the unsimplified expression
-  uint32_t id = 0;             //   and its structural number
-  const ident* var = nullptr;  // variable task: the variable
-  val_exp* def = nullptr;      //   its definition
-  val_exp** slot = nullptr;    //   where its result goes
+  val_exp* e = nullptr;      // expression task: the unsimplified expression
+  uint32_t id = 0;           //   and its structural number
+  bool is_var = false;       // variable task:
+  ident var;                 //   the variable
+  val_exp* def = nullptr;    //   its definition
+  val_exp** slot = nullptr;  //   where its result goes
   bool started = false;
   bool waiting_var = false;  // identifier waiting for its definition
   size_t next = 0;           // next operand to simplify
@@ -45,21 +47,18 @@ task exp_task(val_exp* e) {
   return t;
 }
 
-task var_task(const ident* x, val_exp* def) {
+task var_task(ident x, val_exp* def) {
   task t;
+  t.is_var = true;
   t.var = x;
   t.def = def;
   return t;
 }
 
 // A copy of `e` with other operands, or `e` itself when they are the same.
-val_exp* rebuild(val_exp* e, exp_list ops) {
-  if (ops == e->ops) return e;
-  val_exp* n = make_named_exp(e->nat, e->name, std::move(ops));
-  n->fields = e->fields;
-  n->ival = e->ival;
-  n->rval = e->rval;
-  return n;
+val_exp* rebuild(val_exp* e, const exp_list& ops) {
+  if (std::equal(ops.begin(), ops.end(), e->ops().begin(), e->ops().end())) return e;
+  return rebuild_exp(e, ops);
 }
 
 // Each step function works on the top task, given whether a child has just
@@ -81,10 +80,10 @@ bool step_var(state& st, task_stack& stack, val_exp*& result, bool resumed) {
     *t.slot = result;
     return true;
   }
-  auto [slot, fresh] = st.var_results.try_emplace(*t.var, nullptr);
+  auto [slot, fresh] = st.var_results.try_emplace(t.var, nullptr);
   if (!fresh) {
     if (!slot->second)
-      throw Errors::Global_error("instantaneous dependency cycle through variable " + *t.var);
+      throw Errors::Global_error("instantaneous dependency cycle through variable " + t.var.str());
     result = slot->second;
     return true;
   }
@@ -109,13 +108,15 @@ bool start_exp(state& st, task_stack& stack, val_exp*& result, bool& pending) {
   }
   switch (t.e->nat) {
     case PRE_n: return finish(st, t, t.e, result);
-    case ICONST_n: return finish(st, t, SimpFunc::ival_exp(int_of_ecint(t.e->name)), result);
-    case RCONST_n: return finish(st, t, SimpFunc::rval_exp(float_of_ecreal(t.e->name)), result);
+    case ICONST_n:
+      return finish(st, t, SimpFunc::ival_exp(int_of_ecint(t.e->name().str())), result);
+    case RCONST_n:
+      return finish(st, t, SimpFunc::rval_exp(float_of_ecreal(t.e->name().str())), result);
     case IDENT_n: {
-      auto def = st.defs.find(t.e->name);
+      auto def = st.defs.find(t.e->name());
       if (def == st.defs.end()) return finish(st, t, t.e, result);
       t.waiting_var = true;
-      stack.push_back(var_task(&def->first, def->second));
+      stack.push_back(var_task(def->first, def->second));
       return false;
     }
     default: pending = true; return false;
@@ -126,7 +127,7 @@ bool start_exp(state& st, task_stack& stack, val_exp*& result, bool& pending) {
 // it is. Then applies the kind's rule, or rebuilds the node.
 bool step_operands(state& st, task_stack& stack, val_exp*& result) {
   task& t = stack.back();
-  const exp_list& ops = t.e->ops;
+  exp_span ops = t.e->ops();
   while (t.next < ops.size()) {
     val_exp* op = ops[t.next++];
     if (t.e->nat == WHEN_n && t.next == 2) {
@@ -137,8 +138,7 @@ bool step_operands(state& st, task_stack& stack, val_exp*& result) {
     return false;
   }
   exp_nature nat = t.e->nat;
-  val_exp* r =
-      SimpFunc::has_rule(nat) ? SimpFunc::apply_rule(nat, t.done) : rebuild(t.e, std::move(t.done));
+  val_exp* r = SimpFunc::has_rule(nat) ? SimpFunc::apply_rule(nat, t.done) : rebuild(t.e, t.done);
   return finish(st, t, r, result);
 }
 
@@ -150,7 +150,7 @@ bool step_exp(state& st, task_stack& stack, val_exp*& result, bool resumed) {
     if (!pending) return false;
   } else if (t.waiting_var) {
     val_exp* d = result;  // an operand-free definition replaces the identifier
-    return finish(st, t, d->ops.empty() ? d : t.e, result);
+    return finish(st, t, d->nops == 0 ? d : t.e, result);
   } else if (resumed) {
     t.done.push_back(result);
   }
@@ -163,8 +163,8 @@ val_exp* run(state& st, task first) {
   val_exp* result = nullptr;
   bool resumed = false;
   while (!stack.empty()) {
-    bool finished = stack.back().var ? step_var(st, stack, result, resumed)
-                                     : step_exp(st, stack, result, resumed);
+    bool finished = stack.back().is_var ? step_var(st, stack, result, resumed)
+                                        : step_exp(st, stack, result, resumed);
     if (finished) stack.pop_back();
     resumed = finished;
   }
@@ -172,19 +172,19 @@ val_exp* run(state& st, task first) {
 }
 
 bool is_free(const state& st, const val_exp* e) {
-  return e->nat == IDENT_n && !st.defs.count(e->name);
+  return e->nat == IDENT_n && !st.defs.count(e->name());
 }
 
 // Hypotheses from one assertion: `not x` makes x false; `l = r` with l (or
 // else r) a variable without definition makes it the other side; any other
 // assertion is true.
 void treat_assert(state& st, val_exp* a) {
-  if (a->nat == NOT_n && a->ops.size() == 1) {
-    st.exp_results[exp_id(a->ops[0])] = SimpFunc::false_exp();
+  if (a->nat == NOT_n && a->nops == 1) {
+    st.exp_results[exp_id(a->op(0))] = SimpFunc::false_exp();
     return;
   }
-  if (a->nat == EQUAL_n && a->ops.size() == 2) {
-    val_exp *l = a->ops[0], *r = a->ops[1];
+  if (a->nat == EQUAL_n && a->nops == 2) {
+    val_exp *l = a->op(0), *r = a->op(1);
     if (is_free(st, l)) {
       val_exp* v = simplify_exp(st, r);
       st.exp_results[exp_id(l)] = v;
@@ -212,12 +212,12 @@ equation simplify_equation(state& st, const equation& eq) {
 
 val_exp* simplify_exp(state& st, val_exp* e) { return run(st, exp_task(e)); }
 
-val_exp* simplify_var_def(state& st, const ident& x) {
+val_exp* simplify_var_def(state& st, ident x) {
   auto known = st.var_results.find(x);
   if (known != st.var_results.end() && known->second) return known->second;
   auto def = st.defs.find(x);
-  if (def == st.defs.end()) throw Errors::Global_error("no definition for" + x);
-  return run(st, var_task(&def->first, def->second));
+  if (def == st.defs.end()) throw Errors::Global_error("no definition for" + x.str());
+  return run(st, var_task(def->first, def->second));
 }
 
 node_info simplify_node(const pack& p, const node_info& node) {
@@ -233,7 +233,6 @@ node_info simplify_node(const pack& p, const node_info& node) {
 }
 
 void simplify_package(const pack& p) {
-  SimpFunc::forget_ids();  // each run numbers its own nodes afresh
   pack out;
   out.consts = p.consts;
   out.types = p.types;

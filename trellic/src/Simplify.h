@@ -28,7 +28,7 @@ using XecAst::val_exp;
 // The simplification state of one node.
 struct state {
   // variable -> its result; null while its definition is being simplified
-  std::unordered_map<XecAst::ident, val_exp*> var_results;
+  XecAst::sym_map<val_exp*> var_results;
   std::unordered_map<uint32_t, val_exp*> exp_results;  // SimpFunc::exp_id -> result
   XecAst::def_table defs;                              // variable -> definition
   const XecAst::pack* pack = nullptr;                  // not used by the rules
@@ -49,6 +49,6 @@ XecAst::node_info simplify_node(const XecAst::pack& p, const XecAst::node_info& 
 val_exp* simplify_exp(state& st, val_exp* e);
 
 // Simplified definition of variable `x`, computed once per node.
-val_exp* simplify_var_def(state& st, const XecAst::ident& x);
+val_exp* simplify_var_def(state& st, XecAst::ident x);
 
 }  // namespace Simplify

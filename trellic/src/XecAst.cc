@@ -1,15 +1,19 @@
-// XecAst: numeric constants, the expression pool, the lexeme store and the
-// definition table of a node.
+// XecAst: numeric constants, the name table, the tree arena, the makers of
+// nodes and left-hand sides, and the definition table of a node.
 #include "XecAst.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
+#include <ostream>
 
 #include "Errors.h"
 
@@ -72,7 +76,76 @@ ecreal ecreal_of_float(double f) {
   return s;
 }
 
-// ---- Expression kinds and pool -------------------------------------------------
+// ---- Names -----------------------------------------------------------------
+
+namespace {
+
+// Texts by number (a deque: interning never moves a text, so references
+// returned by str() stay valid), and an open-addressing index on them: a
+// slot holds a number and 32 bits of its text's hash; number 0, the empty
+// text, marks a free slot and is never indexed.
+struct name_table {
+  std::deque<std::string> texts{std::string()};
+  std::vector<uint64_t> slots = std::vector<uint64_t>(1 << 12);
+  std::size_t indexed = 0;
+
+  static uint32_t tag(std::size_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }
+  std::size_t mask() const { return slots.size() - 1; }
+
+  // The slot of `text`, or the free slot where it belongs.
+  uint64_t& slot_of(std::string_view text, std::size_t hash) {
+    const uint64_t want = tag(hash);
+    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+      uint64_t& s = slots[i];
+      if (s == 0) return s;
+      if ((s >> 32) == want && texts[static_cast<uint32_t>(s)] == text) return s;
+    }
+  }
+
+  void grow() {
+    std::vector<uint64_t> old(slots.size() * 2);
+    old.swap(slots);
+    for (uint64_t s : old) {
+      if (s == 0) continue;
+      std::size_t h = std::hash<std::string_view>()(texts[static_cast<uint32_t>(s)]);
+      slot_of(texts[static_cast<uint32_t>(s)], h) = s;
+    }
+  }
+
+  uint32_t intern(std::string_view text) {
+    if (text.empty()) return 0;
+    std::size_t hash = std::hash<std::string_view>()(text);
+    uint64_t& s = slot_of(text, hash);
+    if (s != 0) return static_cast<uint32_t>(s);
+    auto id = static_cast<uint32_t>(texts.size());
+    texts.emplace_back(text);
+    s = (uint64_t{tag(hash)} << 32) | id;
+    if (2 * ++indexed > slots.size()) grow();
+    return id;
+  }
+};
+
+name_table& names() {
+  static name_table* table = new name_table();  // kept until the process ends
+  return *table;
+}
+
+}  // namespace
+
+sym::sym(std::string_view text) : id_(names().intern(text)) {}
+
+std::optional<sym> sym::find(std::string_view text) {
+  if (text.empty()) return sym();
+  uint64_t s = names().slot_of(text, std::hash<std::string_view>()(text));
+  if (s == 0) return std::nullopt;
+  return from_id(static_cast<uint32_t>(s));
+}
+
+const std::string& sym::str() const { return names().texts[id_]; }
+
+std::ostream& operator<<(std::ostream& out, sym s) { return out << s.str(); }
+
+// ---- Expression kinds -------------------------------------------------------------
 
 #define XEC_NAME_ITEM(name) #name,
 static const char* const nature_names[] = {XEC_EXP_NATURES(XEC_NAME_ITEM)};
@@ -81,72 +154,169 @@ static_assert(sizeof nature_names / sizeof nature_names[0] == exp_nature_count);
 
 const char* exp_nature_name(exp_nature nat) { return nature_names[nat]; }
 
+// ---- Tree arena ---------------------------------------------------------------------
+
 namespace {
-// Nodes live in large chunks: addresses never move and allocation is a bump.
-// Chunks are mapped with transparent huge pages where the system offers
-// them, which saves most page faults on files of millions of nodes.
-constexpr std::size_t chunk_bytes = std::size_t{32} << 20;
-constexpr std::size_t chunk_size = chunk_bytes / sizeof(val_exp);
-std::vector<val_exp*> chunks;
-std::size_t used_in_last = chunk_size;
 
-val_exp* new_chunk() {
-  void* memory =
-      mmap(nullptr, chunk_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  madvise(memory, chunk_bytes, MADV_HUGEPAGE);
-  return static_cast<val_exp*>(memory);
-}
-
-val_exp* new_node() {
-  if (used_in_last == chunk_size) {
-    chunks.push_back(new_chunk());
-    used_in_last = 0;
+// Memory comes in large blocks: addresses never move and allocation is a
+// bump. Blocks are mapped with transparent huge pages where the system
+// offers them, which saves most page faults on files of millions of nodes.
+// A request larger than a block gets a mapping of its own.
+class tree_arena {
+ public:
+  void* allocate(std::size_t bytes) {
+    bytes = (bytes + 7) & ~std::size_t{7};
+    if (static_cast<std::size_t>(end_ - next_) < bytes) next_block(bytes);
+    void* p = next_;
+    next_ += bytes;
+    return p;
   }
-  return new (&chunks.back()[used_in_last++]) val_exp;
+
+  // Unmaps every block but the first, which the next user starts again.
+  void release() {
+    for (std::size_t i = 1; i < blocks_.size(); i++) munmap(blocks_[i].memory, blocks_[i].bytes);
+    if (!blocks_.empty()) blocks_.resize(1);
+    next_ = blocks_.empty() ? nullptr : static_cast<char*>(blocks_[0].memory);
+    end_ = blocks_.empty() ? nullptr : next_ + blocks_[0].bytes;
+  }
+
+ private:
+  static constexpr std::size_t block_bytes = std::size_t{32} << 20;
+  struct block {
+    void* memory;
+    std::size_t bytes;
+  };
+  std::vector<block> blocks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+
+  void next_block(std::size_t at_least) {
+    std::size_t bytes = std::max(block_bytes, (at_least + 4095) & ~std::size_t{4095});
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    blocks_.push_back({memory, bytes});
+    next_ = static_cast<char*>(memory);
+    end_ = next_ + bytes;
+  }
+};
+
+tree_arena& arena() {
+  static tree_arena* a = new tree_arena();
+  return *a;
 }
+
 }  // namespace
 
-val_exp* make_val_exp(exp_nature nat, std::vector<val_exp*> ops) {
-  val_exp* e = new_node();
-  e->nat = nat;
-  e->ops = std::move(ops);
+void release_tree() {
+  arena().release();
+  *&names() = name_table();
+}
+
+// ---- Expression nodes -----------------------------------------------------------------
+
+// The one writer of node payloads.
+struct node_maker {
+  // A node of `nat` over `ops`, with room for one field name per operand
+  // when `with_fields`.
+  static val_exp* make(exp_nature nat, exp_span ops, bool with_fields = false) {
+    std::size_t bytes = sizeof(val_exp) + ops.size() * sizeof(val_exp*) +
+                        (with_fields ? ops.size() * sizeof(ident) : 0);
+    auto* e = new (arena().allocate(bytes)) val_exp;
+    e->nat = nat;
+    e->nops = static_cast<uint32_t>(ops.size());
+    if (!ops.empty())
+      std::memcpy(reinterpret_cast<val_exp**>(e + 1), ops.data(), ops.size() * sizeof(val_exp*));
+    return e;
+  }
+  static void name(val_exp* e, ident name, place at) { e->payload_.named = {name.id(), at}; }
+  static void ival(val_exp* e, int64_t n) { e->payload_.ival = n; }
+  static void rval(val_exp* e, double x) { e->payload_.rval = x; }
+  static void payload_of(val_exp* e, const val_exp* from) { e->payload_ = from->payload_; }
+  static ident* fields(val_exp* e) {
+    return reinterpret_cast<ident*>(reinterpret_cast<val_exp**>(e + 1) + e->nops);
+  }
+};
+
+val_exp* make_val_exp(exp_nature nat, exp_span ops) { return node_maker::make(nat, ops); }
+
+val_exp* make_val_exp(exp_nature nat, std::initializer_list<val_exp*> ops) {
+  return node_maker::make(nat, exp_span(ops.begin(), ops.size()));
+}
+
+val_exp* make_named_exp(exp_nature nat, ident name, exp_span ops, place at) {
+  val_exp* e = node_maker::make(nat, ops);
+  node_maker::name(e, name, at);
   return e;
 }
 
-val_exp* make_named_exp(exp_nature nat, ident name, std::vector<val_exp*> ops) {
-  val_exp* e = make_val_exp(nat, std::move(ops));
-  e->name = std::move(name);
+val_exp* make_named_exp(exp_nature nat, ident name, std::initializer_list<val_exp*> ops, place at) {
+  return make_named_exp(nat, name, exp_span(ops.begin(), ops.size()), at);
+}
+
+val_exp* make_struct_exp(ident type, std::span<const ident> fields, exp_span values, place at) {
+  val_exp* e = node_maker::make(STRUCT_n, values, true);
+  node_maker::name(e, type, at);
+  std::copy(fields.begin(), fields.end(), node_maker::fields(e));
   return e;
+}
+
+val_exp* make_proj(val_exp* of, int64_t position) {
+  val_exp* e = node_maker::make(PROJ_n, exp_span(&of, 1));
+  node_maker::ival(e, position);
+  return e;
+}
+
+val_exp* make_ival(int64_t n) {
+  val_exp* e = node_maker::make(IVAL_n, {});
+  node_maker::ival(e, n);
+  return e;
+}
+
+val_exp* make_rval(double x) {
+  val_exp* e = node_maker::make(RVAL_n, {});
+  node_maker::rval(e, x);
+  return e;
+}
+
+val_exp* rebuild_exp(const val_exp* e, exp_span ops) {
+  if (e->nat == STRUCT_n) return make_struct_exp(e->name(), e->fields(), ops, e->at());
+  val_exp* n = node_maker::make(e->nat, ops);
+  node_maker::payload_of(n, e);
+  return n;
 }
 
 val_exp* int_exp(int64_t n) { return make_named_exp(ICONST_n, ecint_of_int(n)); }
 
-val_exp* ident_exp(const ident& x) { return make_named_exp(IDENT_n, x); }
+val_exp* ident_exp(ident x) { return make_named_exp(IDENT_n, x); }
 
-void release_val_exps() {
-  for (std::size_t c = 0; c < chunks.size(); c++) {
-    std::size_t count = c + 1 == chunks.size() ? used_in_last : chunk_size;
-    for (std::size_t i = 0; i < count; i++) chunks[c][i].~val_exp();
-    if (c > 0) munmap(chunks[c], chunk_bytes);
-  }
-  // The first chunk stays mapped for the next user.
-  if (!chunks.empty()) chunks.resize(1);
-  used_in_last = chunks.empty() ? chunk_size : 0;
+val_exp* make_lasting_leaf(exp_nature nat) {
+  auto* e = new val_exp;
+  e->nat = nat;
+  return e;
 }
 
-// ---- Lexeme store -------------------------------------------------------------
+// ---- Left-hand sides --------------------------------------------------------------------
 
-void lexeme_store::add(const std::string* key, const Lexeme::lexeme& lex) {
-  entries_.push_back({key, lex.line, lex.cstart, lex.cend});
+left_list make_lefts(std::span<const left> lefts) {
+  auto* copy = static_cast<left*>(arena().allocate(lefts.size() * sizeof(left)));
+  std::uninitialized_copy(lefts.begin(), lefts.end(), copy);
+  return {copy, lefts.size()};
 }
 
-Lexeme::lexeme lexeme_store::find(const std::string* key) const {
-  for (; indexed_ < entries_.size(); indexed_++) index_[entries_[indexed_].key] = indexed_;
-  auto it = index_.find(key);
-  if (it == index_.end()) return Lexeme::dummy();
-  const entry& e = entries_[it->second];
-  return {*key, e.line, e.cstart, e.cend};
+left_list single_left(ident x, place at) {
+  left l;
+  l.id = x;
+  l.at = at;
+  return make_lefts({&l, 1});
+}
+
+const left* make_left_base(const left& l) { return make_lefts({&l, 1}).data(); }
+
+val_exp* const* make_left_exps(std::initializer_list<val_exp*> exps) {
+  auto* copy = static_cast<val_exp**>(arena().allocate(exps.size() * sizeof(val_exp*)));
+  std::copy(exps.begin(), exps.end(), copy);
+  return copy;
 }
 
 // ---- Definition table -----------------------------------------------------------
@@ -160,15 +330,13 @@ static void treat_equation(def_table& table, const equation& eq) {
   for (const left& l : eq.lefts) {
     if (l.kind != LeftId)
       throw Errors::Internal_error("make_def_table::treat_equation", "not implemented");
-    val_exp* proj = make_val_exp(PROJ_n, {eq.rhs});
-    proj->ival = position++;
-    table[l.id] = proj;
+    table[l.id] = make_proj(eq.rhs, position++);
   }
 }
 
 def_table make_def_table(const node_info& node) {
   def_table table;
-  table.reserve(50);
+  table.reserve(std::max<std::size_t>(50, node.equations.size()));
   for (const equation& eq : node.equations) treat_equation(table, eq);
   return table;
 }

@@ -2,30 +2,100 @@
 // trellic: the parser builds it, the checkers read it, the transformations
 // rewrite it and the printer writes it back.
 //
-// A parsed file is one `pack` (three name-keyed tables and the declaration
-// order) plus a `lexeme_store` giving source positions of the strings the
-// parser made. Expression nodes (`val_exp`) are allocated by make_val_exp in
-// one process-wide pool and never freed one by one: they may be shared, and
-// operands are plain pointers, so deep expressions cost no recursive
-// destruction. Numeric literals stay text (`ecint`, `ecreal`) until a stage
-// needs their value.
+// The tree is compact, because a file of tens of megabytes makes millions of
+// nodes and the time goes where the memory is touched:
+//   - Names. Every identifier, literal text and pragma text is interned once
+//     in a process-wide table; a `sym` is its 32-bit number. Two syms are the
+//     same text exactly when they are equal, so names compare and hash as
+//     integers. `s.str()` gives the text.
+//   - Expressions. A `val_exp` is a 16-byte header (kind, operand count, a
+//     payload) followed by its operand pointers, and for STRUCT_n by the
+//     field names. Nodes are bump-allocated from large blocks of the tree
+//     arena and never freed one by one; they may be shared, so a node is not
+//     changed once it is in a tree. Make them with make_val_exp and its
+//     siblings below, walk the operands with `e->ops()` (a span).
+//   - Places. A named node, a declared name, a variable, a left-hand side
+//     and a pragma keep the `place` of their occurrence in the input: its
+//     byte offset, 32 bits. The parsed file's line table turns a place into
+//     a line and columns when a message needs it (XecParser::parsed_file::
+//     lexeme_of). Nodes made by the passes have no place (no_place).
+//   - Lists. Each node's left-hand sides live in the arena as one array;
+//     declarations and equations are plain vectors, which the passes copy
+//     and rebuild.
+//
+// Ownership: the arena and the name table belong to the process. The
+// program never frees them (a run reads one file); tests and fuzz targets,
+// which parse many inputs in one process, release everything at once with
+// Program::reset, after which no node, left-hand side or sym made before may
+// be used.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <memory>
+#include <initializer_list>
+#include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "Lexeme.h"
+namespace XecAst {
+
+// ---- Names -----------------------------------------------------------------
+// An interned text. The default sym is the empty text, which no identifier
+// has. Making a sym from a text interns it (a lookup, and an entry the first
+// time); comparing and hashing never look at the text.
+class sym {
+ public:
+  sym() = default;
+  sym(std::string_view text);  // NOLINT: a text is its name
+  sym(const char* text) : sym(std::string_view(text)) {}
+  sym(const std::string& text) : sym(std::string_view(text)) {}
+
+  // The sym of `text` if it was ever interned, without interning it.
+  static std::optional<sym> find(std::string_view text);
+  // The sym whose number is `id` (a number returned by id()).
+  static sym from_id(uint32_t id) {
+    sym s;
+    s.id_ = id;
+    return s;
+  }
+
+  const std::string& str() const;
+  uint32_t id() const { return id_; }
+  bool empty() const { return id_ == 0; }
+  friend bool operator==(sym a, sym b) { return a.id_ == b.id_; }
+
+ private:
+  uint32_t id_ = 0;
+};
+
+// Writes the text (for test messages).
+std::ostream& operator<<(std::ostream& out, sym s);
+
+using ident = sym;
+using ecint = std::string;
+using ecreal = std::string;
+
+// Maps keyed by name.
+template <class T>
+using sym_map = std::unordered_map<sym, T>;
+
+}  // namespace XecAst
+
+template <>
+struct std::hash<XecAst::sym> {
+  std::size_t operator()(XecAst::sym s) const noexcept { return s.id(); }
+};
 
 namespace XecAst {
 
-using ident = std::string;
-using ecint = std::string;
-using ecreal = std::string;
+// ---- Places ----------------------------------------------------------------
+// Byte offset of an occurrence in its input. Inputs past 4 GiB keep no place
+// for what lies beyond.
+using place = uint32_t;
+inline constexpr place no_place = UINT32_MAX;
 
 // ---- Numeric constants --------------------------------------------------
 // Decimal value of an integer literal (digits, optional leading '-');
@@ -51,11 +121,12 @@ struct type_exp {
 // ORDER: the names table in XecAst.cc is generated from this same list.
 #define XEC_EXP_NATURES(X)                                                                      \
   X(TRUE_n)                                                                                     \
-  X(FALSE_n) X(PRE_n) X(CURRENT_n) X(NOT_n) X(UMINUS_n) X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) \
-      X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) \
-          X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n)       \
-              X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n) X(IDENT_n) X(CALL_n)       \
-                  X(FIELD_n) X(PROJ_n) X(STRUCT_n)
+  X(FALSE_n)                                                                                    \
+  X(PRE_n) X(CURRENT_n) X(NOT_n) X(UMINUS_n) X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n)   \
+      X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) \
+          X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n)     \
+              X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n) X(IDENT_n) X(CALL_n) X(FIELD_n)       \
+                  X(PROJ_n) X(STRUCT_n)
 
 #define XEC_ENUM_ITEM(name) name,
 enum exp_nature : unsigned char { XEC_EXP_NATURES(XEC_ENUM_ITEM) };
@@ -65,59 +136,107 @@ inline constexpr int exp_nature_count = STRUCT_n + 1;
 // "PLUS_n" for PLUS_n.
 const char* exp_nature_name(exp_nature nat);
 
-// One expression node. Which payload member is meaningful depends on nat:
-//   name   ICONST_n (ecint text), RCONST_n (ecreal text), IDENT_n, CALL_n
-//          (operator name), FIELD_n (field name), STRUCT_n (type name);
-//   fields STRUCT_n: field names, one per operand, same order;
-//   ival   IVAL_n value, PROJ_n position (from 0);
-//   rval   RVAL_n value (shares its place with ival).
-// ops: the operands, in order (see the kinds' comments in the data model).
+// True for the kinds whose payload is a name: ICONST_n, RCONST_n (literal
+// text), IDENT_n, CALL_n (operator), FIELD_n (field), STRUCT_n (type).
+inline bool has_name(exp_nature nat) {
+  return nat == ICONST_n || nat == RCONST_n || nat == IDENT_n || nat == CALL_n || nat == FIELD_n ||
+         nat == STRUCT_n;
+}
+
+// One expression node, never changed once made. The payload depends on nat:
+//   name(), at()  the kinds of has_name: the name and the place of its
+//                 occurrence (no_place for made nodes);
+//   ival()        IVAL_n value, PROJ_n position (from 0);
+//   rval()        RVAL_n value.
+// ops(): the operands, in order (see the kinds' comments in the data
+// model); fields(): STRUCT_n only, the field names, one per operand.
+// The operand pointers, then the field names, follow the header in memory.
 struct val_exp {
   exp_nature nat = TRUE_n;
-  ident name;
-  std::vector<ident> fields;
-  union {
-    int64_t ival = 0;
-    double rval;
-  };
-  std::vector<val_exp*> ops;
-};
+  uint32_t nops = 0;  // ops().size()
 
-// A new node in the pool, with no payload set.
-val_exp* make_val_exp(exp_nature nat, std::vector<val_exp*> ops = {});
-// make_val_exp with the name payload set (ICONST_n, RCONST_n, IDENT_n,
-// CALL_n, FIELD_n, STRUCT_n).
-val_exp* make_named_exp(exp_nature nat, ident name, std::vector<val_exp*> ops = {});
+  ident name() const { return sym::from_id(payload_.named.name); }
+  place at() const { return payload_.named.at; }
+  int64_t ival() const { return payload_.ival; }
+  double rval() const { return payload_.rval; }
+  std::span<val_exp* const> ops() const { return {operands(), nops}; }
+  val_exp* op(std::size_t i) const { return operands()[i]; }
+  std::span<const ident> fields() const {
+    return {reinterpret_cast<const ident*>(operands() + nops), nat == STRUCT_n ? nops : 0};
+  }
+
+ private:
+  friend struct node_maker;
+  union payload {
+    struct {
+      uint32_t name;  // sym number
+      place at;
+    } named;
+    int64_t ival;
+    double rval;
+  } payload_{.ival = 0};
+
+  val_exp* const* operands() const { return reinterpret_cast<val_exp* const*>(this + 1); }
+};
+static_assert(sizeof(val_exp) == 16);
+
+// The list of operands of a node being made.
+using exp_span = std::span<val_exp* const>;
+
+// A new node over `ops` (copied), payload zero.
+val_exp* make_val_exp(exp_nature nat, exp_span ops = {});
+val_exp* make_val_exp(exp_nature nat, std::initializer_list<val_exp*> ops);
+// A node of a has_name kind.
+val_exp* make_named_exp(exp_nature nat, ident name, exp_span ops = {}, place at = no_place);
+val_exp* make_named_exp(exp_nature nat, ident name, std::initializer_list<val_exp*> ops,
+                        place at = no_place);
+// STRUCT_n `type` with one field name per value.
+val_exp* make_struct_exp(ident type, std::span<const ident> fields, exp_span values,
+                         place at = no_place);
+// PROJ_n: the value at `position` (from 0) of the tuple `of`.
+val_exp* make_proj(val_exp* of, int64_t position);
+// IVAL_n n and RVAL_n x.
+val_exp* make_ival(int64_t n);
+val_exp* make_rval(double x);
+// A node of e's kind and payload (place included) over other operands.
+val_exp* rebuild_exp(const val_exp* e, exp_span ops);
 // ICONST_n (ecint_of_int n).
 val_exp* int_exp(int64_t n);
 // IDENT_n x.
-val_exp* ident_exp(const ident& x);
+val_exp* ident_exp(ident x);
+// A node of kind `nat` without operands or payload that lives as long as the
+// process, outside the arena (the shared constants true and false).
+val_exp* make_lasting_leaf(exp_nature nat);
 inline exp_nature exp_nat(const val_exp* e) { return e->nat; }
-inline const std::vector<val_exp*>& exp_ops(const val_exp* e) { return e->ops; }
-
-// Frees every node made so far. Only for tests and the fuzz target, which
-// parse many inputs in one process; no node may be used afterwards.
-void release_val_exps();
+inline exp_span exp_ops(const val_exp* e) { return e->ops(); }
 
 // ---- Left-hand sides and equations ----------------------------------------
 enum left_kind : unsigned char { LeftId, LeftField, LeftIndex, LeftSlice };
 
-struct slice {
-  val_exp* from = nullptr;
-  val_exp* to = nullptr;
-  val_exp* step = nullptr;  // absent when null
-};
-
+// A left-hand side; structured ones apply to a `base`, also in the arena.
 struct left {
   left_kind kind = LeftId;
-  ident id;                  // LeftId: the variable; LeftField: the field name
-  left* base = nullptr;      // LeftField, LeftIndex, LeftSlice: the left it applies to
-  val_exp* index = nullptr;  // LeftIndex
-  slice sl;                  // LeftSlice
+  ident id;                        // LeftId: the variable; LeftField: the field name
+  place at = no_place;             // place of id
+  const left* base = nullptr;      // LeftField, LeftIndex, LeftSlice
+  val_exp* const* exps = nullptr;  // LeftIndex: {index}; LeftSlice: {from, to, step}
+
+  val_exp* index() const { return exps[0]; }
+  val_exp* from() const { return exps[0]; }
+  val_exp* to() const { return exps[1]; }
+  val_exp* step() const { return exps[2]; }  // absent when null
 };
 
+using left_list = std::span<const left>;
+
+// The lists and parts of left-hand sides, copied into the arena.
+left_list make_lefts(std::span<const left> lefts);
+left_list single_left(ident x, place at = no_place);
+const left* make_left_base(const left& l);
+val_exp* const* make_left_exps(std::initializer_list<val_exp*> exps);
+
 struct equation {
-  std::vector<left> lefts;  // at least one
+  left_list lefts;  // at least one; shared by copies of the equation
   val_exp* rhs = nullptr;
 };
 
@@ -125,12 +244,14 @@ struct equation {
 struct typed_ident {
   ident name;
   type_exp type;
+  place at = no_place;
 };
 
 struct typed_clocked_ident {
   ident name;
   type_exp type;
   std::optional<ident> clock;
+  place at = no_place;
 };
 
 enum input_kind : unsigned char { VarInput, ConstInput };
@@ -148,15 +269,17 @@ struct const_info {
   ident name;
   std::optional<type_exp> type;  // always present for ExternConst
   val_exp* exp = nullptr;        // DefConst only
+  place at = no_place;
 };
 
 struct field_info {
   ident name;
   type_exp type;
   val_exp* def = nullptr;  // the default value, absent when null
+  place at = no_place;
 };
 
-using field_table = std::unordered_map<ident, field_info>;
+using field_table = sym_map<field_info>;
 
 struct struct_info {
   ident name;
@@ -169,9 +292,11 @@ enum type_info_kind : unsigned char { ExternType, AliasType, EnumType, StructTyp
 struct type_info {
   type_info_kind kind = ExternType;
   ident name;
-  type_exp alias;            // AliasType
-  std::vector<ident> enums;  // EnumType, source order
-  struct_info st;            // StructType
+  type_exp alias;              // AliasType
+  std::vector<ident> enums;    // EnumType, source order
+  struct_info st;              // StructType
+  place at = no_place;         // of the name
+  std::vector<place> enum_at;  // EnumType: place of each constant
 };
 
 struct func_info {
@@ -179,6 +304,13 @@ struct func_info {
   ident name;
   std::vector<typed_ident> inputs;
   std::vector<typed_ident> outputs;
+  place at = no_place;
+};
+
+// A pragma's text, without its "--%", at the place of that text.
+struct pragma {
+  sym text;
+  place at = no_place;
 };
 
 struct node_info {
@@ -188,7 +320,8 @@ struct node_info {
   std::vector<typed_clocked_ident> locals;
   std::vector<val_exp*> asserts;
   std::vector<equation> equations;
-  std::vector<std::string> pragmas;  // texts without their "--%"
+  std::vector<pragma> pragmas;
+  place at = no_place;
 };
 
 enum oper_kind : unsigned char { FuncOper, NodeOper };
@@ -197,7 +330,7 @@ struct oper_info {
   oper_kind kind = FuncOper;
   func_info func;  // FuncOper
   node_info node;  // NodeOper
-  const ident& name() const { return kind == FuncOper ? func.name : node.name; }
+  ident name() const { return kind == FuncOper ? func.name : node.name; }
 };
 
 enum item_kind : unsigned char { ConstItem, TypeItem, OperItem };
@@ -210,43 +343,23 @@ struct def_item {
 // The three tables are separate name spaces; `items` keeps the source order
 // of declarations across them (iterate items, not the tables, for output).
 struct pack {
-  std::unordered_map<ident, const_info> consts;
-  std::unordered_map<ident, type_info> types;
-  std::unordered_map<ident, oper_info> opers;
+  sym_map<const_info> consts;
+  sym_map<type_info> types;
+  sym_map<oper_info> opers;
   std::vector<def_item> items;
 };
 
-// ---- Source positions ----------------------------------------------------------
-// Identity-keyed: maps the address of a string object the parser made (an
-// identifier, literal or pragma text in its final place) to its lexeme.
-// Registration only appends; the first lookup builds the index.
-class lexeme_store {
- public:
-  lexeme_store() = default;
-  // Registers `key`, whose text is the lexeme's text, with the place of `lex`.
-  void add(const std::string* key, const Lexeme::lexeme& lex);
-  // The lexeme registered for exactly this object (its text read from the
-  // object), else the dummy lexeme.
-  Lexeme::lexeme find(const std::string* key) const;
-  std::size_t size() const { return entries_.size(); }
-
- private:
-  struct entry {
-    const std::string* key;
-    int line, cstart, cend;
-  };
-  std::deque<entry> entries_;  // growing never copies the entries made
-  mutable std::unordered_map<const std::string*, std::size_t> index_;
-  mutable std::size_t indexed_ = 0;
-};
-
 // ---- Definition table -----------------------------------------------------------
-using def_table = std::unordered_map<ident, val_exp*>;
+using def_table = sym_map<val_exp*>;
 
 // Maps each variable defined by an equation of `node` to its defining
 // expression (PROJ_n i of the rhs for the i-th left of a tuple equation).
 // Raises Internal_error "make_def_table::treat_equation" / "not implemented"
 // on a structured left-hand side.
 def_table make_def_table(const node_info& node);
+
+// ---- Process-wide state ------------------------------------------------------
+// Part of Program::reset: frees every node, left-hand side and name made so far.
+void release_tree();
 
 }  // namespace XecAst

@@ -33,6 +33,8 @@ void put(std::string_view s) {
     fwrite_unlocked(s.data(), 1, s.size(), out.file);
 }
 
+void put_name(sym name) { put(std::string_view(name.str())); }
+
 // "[" k "]"
 void put_index(int64_t k) {
   char text[32];
@@ -99,7 +101,7 @@ bool matches(usr_type want, const XecTyping::type_eff& t) {
 
 // Concatenated types of the operands: every operand is typed, so a typing
 // error anywhere below stops the printing.
-type_list operand_types(const env& en, const std::vector<val_exp*>& ops) {
+type_list operand_types(const env& en, exp_span ops) {
   type_list l;
   for (const val_exp* op : ops) {
     type_list t = XecTyping::exp_type(en, op);
@@ -110,7 +112,7 @@ type_list operand_types(const env& en, const std::vector<val_exp*>& ops) {
 
 // The function of `table` for nat applied to ops, or empty.
 std::string lookup(const std::vector<usr_entry>& table, bool on, const env& en, exp_nature nat,
-                   const std::vector<val_exp*>& ops) {
+                   exp_span ops) {
   if (!on || ops.empty()) return {};
   type_list l = operand_types(en, ops);
   for (const usr_entry& entry : table) {
@@ -202,7 +204,7 @@ const char* prefix_text(exp_nature nat) {
   }
 }
 
-void dump_list(const env& en, const std::vector<val_exp*>& ops) {
+void dump_list(const env& en, exp_span ops) {
   for (std::size_t i = 0; i < ops.size(); i++) {
     if (i) put(", ");
     dump_val_exp(en, ops[i]);
@@ -211,9 +213,9 @@ void dump_list(const env& en, const std::vector<val_exp*>& ops) {
 
 // Position of field `name` among the fields of the resolved struct types:
 // exactly one must match.
-[[gnu::noinline]] int64_t search_field_index(const env& en, const std::string& name) {
+[[gnu::noinline]] int64_t search_field_index(const env& en, sym name) {
   int64_t found = -1;
-  XecTyping::iter_on_types(en, [&](const std::string&, const XecTyping::type_eff& t) {
+  XecTyping::iter_on_types(en, [&](sym, XecTyping::type_eff t) {
     if (t->kind != XecTyping::StructEff) return;
     for (std::size_t k = 0; k < t->fields.size(); k++) {
       if (t->fields[k].name != name) continue;
@@ -230,20 +232,20 @@ void dump_list(const env& en, const std::vector<val_exp*>& ops) {
 // match lets the next one try (the Failed signal of the public lookups,
 // without the cost of an exception per printed node).
 std::string usr_func(const env& en, const val_exp* e) {
-  std::string f = lookup(int_table, usrint, en, e->nat, e->ops);
-  if (f.empty()) f = lookup(real_table, usrreal, en, e->nat, e->ops);
-  if (f.empty()) f = lookup(bool_table, usrbool, en, e->nat, e->ops);
+  std::string f = lookup(int_table, usrint, en, e->nat, e->ops());
+  if (f.empty()) f = lookup(real_table, usrreal, en, e->nat, e->ops());
+  if (f.empty()) f = lookup(bool_table, usrbool, en, e->nat, e->ops());
   return f;
 }
 
 [[gnu::noinline]] void dump_struct(const env& en, const val_exp* e) {
-  put(e->name);
+  put_name(e->name());
   put(" {");
-  for (std::size_t i = 0; i < e->ops.size(); i++) {
+  for (std::size_t i = 0; i < e->nops; i++) {
     put(i ? "; " : "");
-    put(e->fields[i]);
+    put_name(e->fields()[i]);
     put(" = ");
-    dump_val_exp(en, e->ops[i]);
+    dump_val_exp(en, e->op(i));
   }
   put(" }");
 }
@@ -252,19 +254,23 @@ std::string usr_func(const env& en, const val_exp* e) {
   switch (e->nat) {
     case TRUE_n: put(get_usr_bool_const("true")); return;
     case FALSE_n: put(get_usr_bool_const("false")); return;
-    case ICONST_n: put(get_usr_int_const(e->name)); return;
-    case RCONST_n: put(get_usr_real_const(e->name)); return;
-    case IVAL_n: put(get_usr_int_const(ecint_of_int(e->ival))); return;
-    case RVAL_n: put(get_usr_real_const(ecreal_of_float(e->rval))); return;
-    case IDENT_n: put(e->name); return;
+    case ICONST_n:
+      if (usrint) return put(get_usr_int_const(e->name().str()));
+      return put_name(e->name());
+    case RCONST_n:
+      if (usrreal) return put(get_usr_real_const(e->name().str()));
+      return put_name(e->name());
+    case IVAL_n: put(get_usr_int_const(ecint_of_int(e->ival()))); return;
+    case RVAL_n: put(get_usr_real_const(ecreal_of_float(e->rval()))); return;
+    case IDENT_n: put_name(e->name()); return;
     case CALL_n:
-      put(e->name);
-      if (e->ops.empty()) {
+      put_name(e->name());
+      if (e->nops == 0) {
         put("(true (*__DUMMY*))");
         return;
       }
       put(" (");
-      dump_list(en, e->ops);
+      dump_list(en, e->ops());
       put(")");
       return;
     default: break;
@@ -279,7 +285,7 @@ std::string usr_func(const env& en, const val_exp* e) {
   if (f.empty()) return false;
   put(f);
   put(" (");
-  dump_list(en, e->ops);
+  dump_list(en, e->ops());
   put(")");
   return true;
 }
@@ -290,62 +296,55 @@ void dump_val_exp(const env& en, const val_exp* e) {
   if ((usrint || usrreal || usrbool) && dump_usr_call(en, e)) return;
   if (const char* op = infix_text(e->nat)) {
     put("(");
-    dump_val_exp(en, e->ops[0]);
+    dump_val_exp(en, e->op(0));
     put(" ");
     put(op);
     put(" ");
-    dump_val_exp(en, e->ops[1]);
+    dump_val_exp(en, e->op(1));
     put(")");
     return;
   }
   if (const char* word = prefix_text(e->nat)) {
     put(word);
     put("(");
-    dump_val_exp(en, e->ops[0]);
+    dump_val_exp(en, e->op(0));
     put(")");
     return;
   }
   switch (e->nat) {
     case IF_n:
       put("(if ");
-      dump_val_exp(en, e->ops[0]);
+      dump_val_exp(en, e->op(0));
       put(" then ");
-      dump_val_exp(en, e->ops[1]);
+      dump_val_exp(en, e->op(1));
       put(" else ");
-      dump_val_exp(en, e->ops[2]);
+      dump_val_exp(en, e->op(2));
       put(")");
       return;
     case DIESE_n:
       put("# (");
-      dump_list(en, e->ops);
+      dump_list(en, e->ops());
       put(")");
       return;
     case TUPLE_n:
       put("(");
-      dump_list(en, e->ops);
+      dump_list(en, e->ops());
       put(")");
       return;
     case PROJ_n:
-      dump_val_exp(en, e->ops[0]);
-      put_index(e->ival);
+      dump_val_exp(en, e->op(0));
+      put_index(e->ival());
       return;
     case FIELD_n:
-      dump_val_exp(en, e->ops[0]);
-      put_index(search_field_index(en, e->name));
+      dump_val_exp(en, e->op(0));
+      put_index(search_field_index(en, e->name()));
       return;
     case STRUCT_n: dump_struct(en, e); return;
     default: dump_leaf_or_call(en, e); return;
   }
 }
 
-// The empty environment lives as long as the process while expressions may
-// be released between runs (tests, fuzzing): forget the types it remembers
-// so no freed node is ever looked up.
-void dump_simple_exp(const val_exp* e) {
-  const env& empty = XecTyping::empty_env();
-  empty.memo.clear();
-  dump_val_exp(empty, e);
-}
+void dump_simple_exp(const val_exp* e) { dump_val_exp(XecTyping::empty_env(), e); }
 
 std::string string_of_simple_exp(const val_exp* e) {
   std::string text;
@@ -363,7 +362,7 @@ void dump_type_exp(const env&, const type_exp& t) {
     case BoolType: put(usrbool ? "UsrBool" : "bool"); return;
     case IntType: put(usrint ? "UsrInt" : "int"); return;
     case RealType: put(usrreal ? "UsrReal" : "real"); return;
-    case TypeId: put(t.id); return;
+    case TypeId: put_name(t.id); return;
   }
 }
 
@@ -372,12 +371,12 @@ namespace {
 // NAME " : " TYPE, and "(" that ") when " c for a clocked one.
 void dump_var(const env& en, const typed_clocked_ident& v) {
   if (v.clock) put("(");
-  put(v.name);
+  put_name(v.name);
   put(" : ");
   dump_type_exp(en, v.type);
   if (v.clock) {
     put(") when ");
-    put(*v.clock);
+    put_name(*v.clock);
   }
 }
 
@@ -391,7 +390,7 @@ void dump_vars(const env& en, const std::vector<typed_clocked_ident>& vs) {
 void dump_params(const env& en, const std::vector<typed_ident>& ps) {
   for (std::size_t i = 0; i < ps.size(); i++) {
     if (i) put("; ");
-    put(ps[i].name);
+    put_name(ps[i].name);
     put(" : ");
     dump_type_exp(en, ps[i].type);
   }
@@ -408,27 +407,27 @@ void dump_inputs(const env& en, const std::vector<input>& ins) {
 
 void dump_left(const env& en, const left& l) {
   switch (l.kind) {
-    case LeftId: put(l.id); return;
+    case LeftId: put_name(l.id); return;
     case LeftField:
       dump_left(en, *l.base);
       put(".");
-      put(l.id);
+      put_name(l.id);
       return;
     case LeftIndex:
       dump_left(en, *l.base);
       put("[");
-      dump_val_exp(en, l.index);
+      dump_val_exp(en, l.index());
       put("]");
       return;
     case LeftSlice:
       dump_left(en, *l.base);
       put("[");
-      dump_val_exp(en, l.sl.from);
+      dump_val_exp(en, l.from());
       put(" .. ");
-      dump_val_exp(en, l.sl.to);
-      if (l.sl.step) {
+      dump_val_exp(en, l.to());
+      if (l.step()) {
         put(" step ");
-        dump_val_exp(en, l.sl.step);
+        dump_val_exp(en, l.step());
       }
       put("]");
       return;
@@ -436,9 +435,9 @@ void dump_left(const env& en, const left& l) {
 }
 
 void dump_body(const env& en, const node_info& node) {
-  for (const std::string& pragma : node.pragmas) {
+  for (const pragma& p : node.pragmas) {
     put("--%");
-    put(pragma);
+    put_name(p.text);
     put("\n");
   }
   for (const val_exp* a : node.asserts) {
@@ -462,7 +461,7 @@ void dump_body(const env& en, const node_info& node) {
 
 void dump_node_def(const env& en, const node_info& node) {
   put("node ");
-  put(node.name);
+  put_name(node.name);
   put(" (\n");
   dump_inputs(en, node.inputs);
   put("\n) returns (\n");
@@ -480,7 +479,7 @@ void dump_node_def(const env& en, const node_info& node) {
 
 void dump_func_def(const env& en, const func_info& func) {
   put(func.unsafe ? "unsafe function " : "function ");
-  put(func.name);
+  put_name(func.name);
   put(" (\n");
   if (func.inputs.empty()) put("__DUMMY : bool");
   dump_params(en, func.inputs);
@@ -491,7 +490,7 @@ void dump_func_def(const env& en, const func_info& func) {
 
 void dump_const_def(const env& en, const const_info& c) {
   put("const ");
-  put(c.name);
+  put_name(c.name);
   if (c.kind == DefConst) {
     put(" = ");
     dump_val_exp(en, c.exp);
@@ -505,7 +504,7 @@ void dump_const_def(const env& en, const const_info& c) {
 void dump_type_def(const env& en, const type_info& t) {
   if (t.kind == EnumType) throw Errors::Global_error("enumerate types not implemented");
   put("type ");
-  put(t.name);
+  put_name(t.name);
   switch (t.kind) {
     case ExternType: break;
     case AliasType:
@@ -517,7 +516,7 @@ void dump_type_def(const env& en, const type_info& t) {
       put(" = struct {");
       for (std::size_t i = 0; i < t.st.fields.size(); i++) {
         if (i) put("; ");
-        put(t.st.fields[i]);
+        put_name(t.st.fields[i]);
         put(": ");
         dump_type_exp(en, t.st.table.at(t.st.fields[i]).type);
       }

@@ -15,13 +15,14 @@
 
 namespace XecLexer {
 
-// ORDER: the names table in XecLexer.cc and the parser's token map are
-// generated from this list.
+// ORDER: the names table at the end of XecLexer.l and the parser's token map
+// are generated from this list.
 #define XEC_TOKENS(X)                                                                              \
   X(TK_EOF)                                                                                        \
-  X(TK_ERROR) X(TK_IDENT) X(TK_ICONST) X(TK_RCONST) X(TK_PRAGMA) X(TK_ARROW) X(TK_IMPL) X(TK_LTE)  \
-      X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS) X(TK_MINUS) X(TK_HAT) X(TK_PLUS) X(TK_SLASH)     \
-          X(TK_STAR) X(TK_BAR) X(TK_EQ) X(TK_DIESE) X(TK_DOT) X(TK_COMA) X(TK_SEMICOL) X(TK_COLON) \
+  X(TK_ERROR)                                                                                      \
+  X(TK_IDENT) X(TK_ICONST) X(TK_RCONST) X(TK_PRAGMA) X(TK_ARROW) X(TK_IMPL) X(TK_LTE) X(TK_NEQ)    \
+      X(TK_GTE) X(TK_FIELD) X(TK_CDOTS) X(TK_MINUS) X(TK_HAT) X(TK_PLUS) X(TK_SLASH) X(TK_STAR)    \
+          X(TK_BAR) X(TK_EQ) X(TK_DIESE) X(TK_DOT) X(TK_COMA) X(TK_SEMICOL) X(TK_COLON)            \
               X(TK_OPEN_PAR) X(TK_CLOSE_PAR) X(TK_OPEN_BRACE) X(TK_CLOSE_BRACE) X(TK_OPEN_BRACKET) \
                   X(TK_CLOSE_BRACKET) X(TK_LT) X(TK_GT) X(TK_AND) X(TK_ASSERT) X(TK_BOOL)          \
                       X(TK_CONST) X(TK_CURRENT) X(TK_DIV) X(TK_ELSE) X(TK_ENUM) X(TK_EQUA)         \
@@ -50,7 +51,8 @@ struct Lexical_error : Errors::Fatal {
 };
 
 // One scanner over a file, the standard input or a string. Not copyable.
-// The position state of Lexeme is shared by all scanners and not reset here.
+// The position state of Lexeme is shared by all scanners and not reset here
+// (the file entry of the parser starts a new input).
 class lexer_state {
  public:
   explicit lexer_state(std::FILE* input);

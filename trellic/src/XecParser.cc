@@ -1,6 +1,6 @@
 // XecParser: the tree-building side of the grammar in XecParser.y. The
 // grammar actions stay one line long and call these functions, which build
-// nodes, register token texts in the lexeme store and record declarations.
+// nodes, keep list items on the context's stacks and record declarations.
 #include "XecParser.h"
 
 #include "Errors.h"
@@ -11,239 +11,270 @@ using namespace XecAst;
 
 namespace {
 
+// Items [from, top) of a stack.
 template <class T>
-std::unique_ptr<T> own(T* p) {
-  return std::unique_ptr<T>(p);
+std::span<const T> items(const std::vector<T>& stack, mark from) {
+  return {stack.data() + from, stack.size() - from};
 }
+
+template <class T>
+mark push(std::vector<T>& stack, T item) {
+  stack.push_back(std::move(item));
+  return static_cast<mark>(stack.size() - 1);
+}
+
+template <class T>
+void cut(std::vector<T>& stack, mark from) {
+  stack.resize(from);
+}
+
+type_exp to_type(type_ref t) { return type_exp{t.kind, sym::from_id(t.id)}; }
 
 // Fails with the redeclaration error at `name` when `table` already holds it.
 template <class Table>
-bool fresh(context& ctx, const Table& table, const Lexeme::lexeme& name, const char* kind_word) {
-  if (!table.count(name.str)) return true;
+bool fresh(context& ctx, const Table& table, token name, const char* kind_word) {
+  if (!table.count(name.name())) return true;
   ctx.error = std::make_exception_ptr(Errors::Compile_error(
-      name, std::string("bad ") + kind_word + " declaration, ident already declared"));
+      Lexeme::lines().locate(name.name().str(), name.at),
+      std::string("bad ") + kind_word + " declaration, ident already declared"));
   return false;
 }
 
-// Inserts a record under the name of `lex`, appends the declaration-order
-// item and returns the record in its final place.
+// Inserts a record under its name and appends the declaration-order item.
 template <class Table, class Record>
-Record& insert(context& ctx, Table& table, const Lexeme::lexeme& lex, Record record,
-               item_kind item) {
-  Record& placed = table.emplace(lex.str, std::move(record)).first->second;
-  ctx.file.pack.items.push_back({item, lex.str});
+Record& insert(context& ctx, Table& table, token name, Record record, item_kind item) {
+  Record& placed = table.emplace(name.name(), std::move(record)).first->second;
+  ctx.file.pack.items.push_back({item, name.name()});
   return placed;
-}
-
-// Registers each string of `texts` with the place of the matching lexeme.
-void register_all(context& ctx, const std::vector<ident>& texts,
-                  const std::vector<Lexeme::lexeme>& places) {
-  for (std::size_t i = 0; i < texts.size(); i++) ctx.file.store.add(&texts[i], places[i]);
 }
 
 }  // namespace
 
+// ---- Lists -------------------------------------------------------------------
+
+mark push_exp(context& ctx, val_exp* e) { return push(ctx.exps, e); }
+mark push_name(context& ctx, token name) { return push(ctx.names, name); }
+
+mark push_field(context& ctx, token name, type_ref type, val_exp* def) {
+  return push(ctx.fields, field_decl{name, type, def});
+}
+
+mark push_value(context& ctx, token name, val_exp* value) {
+  return push(ctx.values, field_value{name.name(), value});
+}
+
+mark push_left(context& ctx, const left_ref& l) {
+  return push(ctx.lefts, left{l.kind, sym::from_id(l.id), l.at, l.base, l.exps});
+}
+
+mark push_params(context& ctx, typed_group group) {
+  auto first = static_cast<mark>(ctx.params.size());
+  for (token name : items(ctx.names, group.names))
+    ctx.params.push_back({name.name(), to_type(group.type), name.at});
+  cut(ctx.names, group.names);
+  return first;
+}
+
+mark push_vars(context& ctx, typed_group group, uint32_t clock) {
+  auto first = static_cast<mark>(ctx.vars.size());
+  std::optional<ident> on;
+  if (clock) on = sym::from_id(clock);
+  for (token name : items(ctx.names, group.names))
+    ctx.vars.push_back({name.name(), to_type(group.type), on, name.at});
+  cut(ctx.names, group.names);
+  return first;
+}
+
+mark push_inputs(context& ctx, input_kind kind, mark vars) {
+  auto first = static_cast<mark>(ctx.inputs.size());
+  for (const typed_clocked_ident& v : items(ctx.vars, vars)) ctx.inputs.push_back({kind, v});
+  cut(ctx.vars, vars);
+  return first;
+}
+
 // ---- Expressions -------------------------------------------------------------
 
-val_exp* leaf(context& ctx, exp_nature nat, Lexeme::lexeme* token) {
-  auto tok = own(token);
-  val_exp* e = make_named_exp(nat, std::move(tok->str));
-  ctx.file.store.add(&e->name, *tok);
+val_exp* leaf(exp_nature nat, token t) { return make_named_exp(nat, t.name(), {}, t.at); }
+
+val_exp* call(context& ctx, token name, mark ops) {
+  val_exp* e = make_named_exp(CALL_n, name.name(), items(ctx.exps, ops), name.at);
+  cut(ctx.exps, ops);
   return e;
 }
 
-val_exp* named(context& ctx, exp_nature nat, Lexeme::lexeme* name, std::vector<val_exp*>* ops) {
-  auto args = own(ops);
-  val_exp* e = leaf(ctx, nat, name);
-  if (args) e->ops = std::move(*args);
+val_exp* call0(token name) { return make_named_exp(CALL_n, name.name(), {}, name.at); }
+
+val_exp* diese(context& ctx, mark ops) {
+  val_exp* e = make_val_exp(DIESE_n, items(ctx.exps, ops));
+  cut(ctx.exps, ops);
   return e;
 }
 
-val_exp* field(context& ctx, val_exp* of, Lexeme::lexeme* name) {
-  val_exp* e = leaf(ctx, FIELD_n, name);
-  e->ops = {of};
+val_exp* parenthesised(context& ctx, mark ops) {
+  val_exp* e =
+      ctx.exps.size() - ops == 1 ? ctx.exps[ops] : make_val_exp(TUPLE_n, items(ctx.exps, ops));
+  cut(ctx.exps, ops);
   return e;
 }
 
-val_exp* structure(context& ctx, Lexeme::lexeme* type, field_values* values) {
-  auto vals = own(values);
-  val_exp* e = leaf(ctx, STRUCT_n, type);
-  if (vals) {
-    e->fields = std::move(vals->names);
-    e->ops = std::move(vals->values);
+val_exp* structure(context& ctx, token type, mark values) {
+  std::vector<ident> names;
+  std::vector<val_exp*> exps;
+  for (const field_value& v : items(ctx.values, values)) {
+    names.push_back(v.name);
+    exps.push_back(v.value);
   }
-  return e;
+  cut(ctx.values, values);
+  return make_struct_exp(type.name(), names, exps, type.at);
 }
 
-val_exp* parenthesised(std::vector<val_exp*>* list) {
-  auto items = own(list);
-  if (items->size() == 1) return items->front();
-  return make_val_exp(TUPLE_n, std::move(*items));
+val_exp* empty_structure(token type) { return make_struct_exp(type.name(), {}, {}, type.at); }
+
+val_exp* field(val_exp* of, token name) {
+  return make_named_exp(FIELD_n, name.name(), exp_span(&of, 1), name.at);
 }
 
 // ---- Declarations ---------------------------------------------------------------
 
-bool record_const(context& ctx, Lexeme::lexeme* name, type_exp* type, val_exp* value) {
-  auto lex = own(name);
-  auto ty = own(type);
-  if (!fresh(ctx, ctx.file.pack.consts, *lex, "constant")) return false;
-  const_info info{value ? DefConst : ExternConst, lex->str, std::nullopt, value};
-  if (ty) info.type = std::move(*ty);
-  ctx.file.store.add(&insert(ctx, ctx.file.pack.consts, *lex, std::move(info), ConstItem).name,
-                     *lex);
+bool record_const(context& ctx, token name, const type_ref* type, val_exp* value) {
+  if (!fresh(ctx, ctx.file.pack.consts, name, "constant")) return false;
+  const_info info{value ? DefConst : ExternConst, name.name(), std::nullopt, value, name.at};
+  if (type) info.type = to_type(*type);
+  insert(ctx, ctx.file.pack.consts, name, std::move(info), ConstItem);
   return true;
 }
 
-bool record_extern_types(context& ctx, std::vector<Lexeme::lexeme>* names) {
-  auto list = own(names);
-  for (const Lexeme::lexeme& lex : *list) {
-    if (!fresh(ctx, ctx.file.pack.types, lex, "type")) return false;
-    type_info& placed =
-        insert(ctx, ctx.file.pack.types, lex, type_info{ExternType, lex.str, {}, {}, {}}, TypeItem);
-    ctx.file.store.add(&placed.name, lex);
+bool record_extern_types(context& ctx, mark names) {
+  for (token name : items(ctx.names, names)) {
+    if (!fresh(ctx, ctx.file.pack.types, name, "type")) return false;
+    type_info info;
+    info.name = name.name();
+    info.at = name.at;
+    insert(ctx, ctx.file.pack.types, name, std::move(info), TypeItem);
   }
+  cut(ctx.names, names);
   return true;
 }
 
-bool record_alias(context& ctx, Lexeme::lexeme* name, type_exp* type) {
-  auto lex = own(name);
-  auto ty = own(type);
-  if (!fresh(ctx, ctx.file.pack.types, *lex, "type")) return false;
-  type_info& placed = insert(ctx, ctx.file.pack.types, *lex,
-                             type_info{AliasType, lex->str, std::move(*ty), {}, {}}, TypeItem);
-  ctx.file.store.add(&placed.name, *lex);
+bool record_alias(context& ctx, token name, type_ref type) {
+  if (!fresh(ctx, ctx.file.pack.types, name, "type")) return false;
+  type_info info;
+  info.kind = AliasType;
+  info.name = name.name();
+  info.alias = to_type(type);
+  info.at = name.at;
+  insert(ctx, ctx.file.pack.types, name, std::move(info), TypeItem);
   return true;
 }
 
-bool record_enum(context& ctx, Lexeme::lexeme* name, std::vector<Lexeme::lexeme>* names) {
-  auto lex = own(name);
-  auto list = own(names);
-  if (!fresh(ctx, ctx.file.pack.types, *lex, "type")) return false;
-  type_info info{EnumType, lex->str, {}, {}, {}};
-  for (const Lexeme::lexeme& e : *list) info.enums.push_back(e.str);
-  type_info& placed = insert(ctx, ctx.file.pack.types, *lex, std::move(info), TypeItem);
-  ctx.file.store.add(&placed.name, *lex);
-  register_all(ctx, placed.enums, *list);
+bool record_enum(context& ctx, token name, mark names) {
+  if (!fresh(ctx, ctx.file.pack.types, name, "type")) return false;
+  type_info info;
+  info.kind = EnumType;
+  info.name = name.name();
+  info.at = name.at;
+  for (token e : items(ctx.names, names)) {
+    info.enums.push_back(e.name());
+    info.enum_at.push_back(e.at);
+  }
+  cut(ctx.names, names);
+  insert(ctx, ctx.file.pack.types, name, std::move(info), TypeItem);
   return true;
 }
 
-bool record_struct(context& ctx, Lexeme::lexeme* name, std::vector<field_decl>* fields) {
-  auto lex = own(name);
-  auto list = own(fields);
-  type_info info{StructType, lex->str, {}, {}, {lex->str, {}, {}}};
+bool record_struct(context& ctx, token name, mark fields) {
+  type_info info;
+  info.kind = StructType;
+  info.name = info.st.name = name.name();
+  info.at = name.at;
   info.st.table.reserve(50);
-  for (field_decl& f : *list) {
+  for (const field_decl& f : items(ctx.fields, fields)) {
     if (!fresh(ctx, info.st.table, f.name, "field")) return false;
-    info.st.fields.push_back(f.name.str);
-    info.st.table.emplace(f.name.str, field_info{f.name.str, std::move(f.type), f.def});
+    info.st.fields.push_back(f.name.name());
+    info.st.table.emplace(f.name.name(),
+                          field_info{f.name.name(), to_type(f.type), f.def, f.name.at});
   }
-  if (!fresh(ctx, ctx.file.pack.types, *lex, "type")) return false;
-  type_info& placed = insert(ctx, ctx.file.pack.types, *lex, std::move(info), TypeItem);
-  ctx.file.store.add(&placed.name, *lex);
-  std::vector<Lexeme::lexeme> places;
-  for (const field_decl& f : *list) places.push_back(f.name);
-  register_all(ctx, placed.st.fields, places);
+  cut(ctx.fields, fields);
+  if (!fresh(ctx, ctx.file.pack.types, name, "type")) return false;
+  insert(ctx, ctx.file.pack.types, name, std::move(info), TypeItem);
   return true;
 }
 
-bool record_function(context& ctx, bool unsafe, Lexeme::lexeme* name,
-                     std::vector<typed_ident>* inputs, std::vector<typed_ident>* outputs) {
-  auto lex = own(name);
-  auto ins = own(inputs);
-  auto outs = own(outputs);
-  if (!fresh(ctx, ctx.file.pack.opers, *lex, "operator")) return false;
+bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark outputs) {
+  if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
   oper_info info;
   info.kind = FuncOper;
-  info.func = func_info{unsafe, lex->str, std::move(*ins), std::move(*outs)};
-  ctx.file.store.add(&insert(ctx, ctx.file.pack.opers, *lex, std::move(info), OperItem).func.name,
-                     *lex);
+  info.func.unsafe = unsafe;
+  info.func.name = name.name();
+  info.func.at = name.at;
+  auto ins = items(ctx.params, inputs);
+  info.func.inputs.assign(ins.begin(), ins.begin() + (outputs - inputs));
+  auto outs = items(ctx.params, outputs);
+  info.func.outputs.assign(outs.begin(), outs.end());
+  cut(ctx.params, inputs);
+  insert(ctx, ctx.file.pack.opers, name, std::move(info), OperItem);
   return true;
 }
 
-bool record_node(context& ctx, Lexeme::lexeme* name, std::vector<input>* inputs,
-                 std::vector<typed_clocked_ident>* outputs,
-                 std::vector<typed_clocked_ident>* locals, body* items) {
-  auto lex = own(name);
-  auto ins = own(inputs);
-  auto outs = own(outputs);
-  auto locs = own(locals);
-  auto b = own(items);
-  if (!fresh(ctx, ctx.file.pack.opers, *lex, "operator")) return false;
+bool record_node(context& ctx, token name, mark inputs, mark outputs, mark locals, body* items_) {
+  std::unique_ptr<body> b(items_);
+  if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
   oper_info info;
   info.kind = NodeOper;
-  info.node = node_info{lex->str,
-                        std::move(*ins),
-                        std::move(*outs),
-                        std::move(*locs),
-                        std::move(b->asserts),
-                        std::move(b->equations),
-                        std::move(b->pragmas)};
-  node_info& placed = insert(ctx, ctx.file.pack.opers, *lex, std::move(info), OperItem).node;
-  ctx.file.store.add(&placed.name, *lex);
-  register_all(ctx, placed.pragmas, b->pragma_places);
+  node_info& n = info.node;
+  n.name = name.name();
+  n.at = name.at;
+  auto ins = items(ctx.inputs, inputs);
+  n.inputs.assign(ins.begin(), ins.end());
+  auto outs = items(ctx.vars, outputs);
+  n.outputs.assign(outs.begin(), outs.begin() + (locals - outputs));
+  auto locs = items(ctx.vars, locals);
+  n.locals.assign(locs.begin(), locs.end());
+  cut(ctx.inputs, inputs);
+  cut(ctx.vars, outputs);
+  n.asserts = std::move(b->asserts);
+  n.equations = std::move(b->equations);
+  n.pragmas = std::move(b->pragmas);
+  insert(ctx, ctx.file.pack.opers, name, std::move(info), OperItem);
   return true;
 }
 
-// ---- Lists -------------------------------------------------------------------------
-
-void add_typed_idents(std::vector<typed_ident>& to, typed_group* group) {
-  auto g = own(group);
-  for (Lexeme::lexeme& name : g->names) to.push_back({std::move(name.str), g->type});
-}
-
-void add_clocked(std::vector<typed_clocked_ident>& to, typed_group* group, Lexeme::lexeme* clock) {
-  auto g = own(group);
-  auto c = own(clock);
-  std::optional<ident> clock_name;
-  if (c) clock_name = std::move(c->str);
-  for (Lexeme::lexeme& name : g->names) to.push_back({std::move(name.str), g->type, clock_name});
-}
-
-void add_inputs(std::vector<input>& to, input_kind kind, std::vector<typed_clocked_ident>* group) {
-  auto g = own(group);
-  for (typed_clocked_ident& id : *g) to.push_back({kind, std::move(id)});
-}
+// ---- Node bodies -------------------------------------------------------------------
 
 body& current_body(context& ctx) {
   if (!ctx.pending_body) ctx.pending_body = std::make_unique<body>();
   return *ctx.pending_body;
 }
 
-void add_equation(context& ctx, std::vector<left>* lefts, val_exp* rhs) {
-  auto ls = own(lefts);
-  current_body(ctx).equations.push_back({std::move(*ls), rhs});
+void add_equation(context& ctx, mark lefts, val_exp* rhs) {
+  current_body(ctx).equations.push_back({make_lefts(items(ctx.lefts, lefts)), rhs});
+  cut(ctx.lefts, lefts);
 }
 
-void add_pragma(context& ctx, Lexeme::lexeme* pragma) {
-  auto p = own(pragma);
-  body& b = current_body(ctx);
-  b.pragmas.push_back(p->str);
-  b.pragma_places.push_back(std::move(*p));
-}
+void add_pragma(context& ctx, token p) { current_body(ctx).pragmas.push_back({p.name(), p.at}); }
 
 // ---- Left-hand sides and types --------------------------------------------------------
 
-left* left_id(Lexeme::lexeme* name) {
-  auto n = own(name);
-  return new left{LeftId, std::move(n->str), nullptr, nullptr, {}};
+static const left* base_of(const left_ref& l) {
+  return make_left_base(left{l.kind, sym::from_id(l.id), l.at, l.base, l.exps});
 }
 
-left* left_field(left* base, Lexeme::lexeme* name) {
-  auto n = own(name);
-  return new left{LeftField, std::move(n->str), base, nullptr, {}};
+left_ref left_id(token name) { return {LeftId, name.text, name.at, nullptr, nullptr}; }
+
+left_ref left_field(const left_ref& base, token name) {
+  return {LeftField, name.text, name.at, base_of(base), nullptr};
 }
 
-left* left_index(left* base, val_exp* index) { return new left{LeftIndex, {}, base, index, {}}; }
-
-left* left_slice(left* base, val_exp* from, val_exp* to, val_exp* step) {
-  return new left{LeftSlice, {}, base, nullptr, {from, to, step}};
+left_ref left_index(const left_ref& base, val_exp* index) {
+  return {LeftIndex, 0, no_place, base_of(base), make_left_exps({index})};
 }
 
-type_exp* type_id(Lexeme::lexeme* name) {
-  auto n = own(name);
-  return new type_exp{TypeId, std::move(n->str)};
+left_ref left_slice(const left_ref& base, val_exp* from, val_exp* to, val_exp* step) {
+  return {LeftSlice, 0, no_place, base_of(base), make_left_exps({from, to, step})};
 }
 
-type_exp* base_type(type_kind kind) { return new type_exp{kind, {}}; }
+type_ref type_id(token name) { return {TypeId, name.text}; }
+
+type_ref base_type(type_kind kind) { return {kind, 0}; }
 
 }  // namespace XecParser::build

@@ -8,10 +8,11 @@
  * after an expression is always a field selection: "." binds tighter than
  * any operator that can end a constant item.
  *
- * Values are plain pointers (expressions live in the XecAst pool; the other
- * heap values are owned by the stack and freed by the %destructor when a
- * parse stops early), so the parser stack relocates with memcpy and grows to
- * YYMAXDEPTH levels of nesting. */
+ * Values are trivially copyable (tokens, types, marks of lists, pointers to
+ * nodes in the tree arena), so the parser stack relocates with memcpy and
+ * grows to YYMAXDEPTH levels of nesting. Lists keep their items on the
+ * stacks of the context (see XecParser.h); the only heap value is the node
+ * body being read, freed by the %destructor when a parse stops early. */
 %require "3.2"
 %define api.pure full
 %define api.prefix {xec}
@@ -32,38 +33,25 @@ static int xeclex(XECSTYPE *value, XecParser::build::context &ctx);
 static void xecerror(XecParser::build::context &, const char *) {}
 static val_exp *unary(exp_nature nat, val_exp *e) { return make_val_exp(nat, {e}); }
 static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val_exp(nat, {a, b}); }
-template <class T> static T *append(T *list, typename T::value_type item) {
-  list->push_back(std::move(item));
-  return list;
-}
 }
 
 %union {
-  Lexeme::lexeme *lex;
-  std::vector<Lexeme::lexeme> *lexes;
+  XecParser::build::token tok;
+  XecParser::build::mark list;
   XecAst::val_exp *exp;
-  std::vector<XecAst::val_exp *> *exps;
-  XecAst::type_exp *type;
-  XecParser::build::typed_group *group;
-  std::vector<XecAst::typed_ident> *tids;
-  std::vector<XecAst::typed_clocked_ident> *tcids;
-  std::vector<XecAst::input> *inputs;
-  std::vector<XecParser::build::field_decl> *fields;
-  XecParser::build::field_decl *fdecl;
-  XecParser::build::field_values *fvals;
+  XecParser::build::type_ref type;
+  XecParser::build::typed_group group;
+  XecParser::build::left_ref left;
   XecParser::build::body *body;
-  std::vector<XecAst::left> *lefts;
-  XecAst::left *left;
   bool flag;
 }
 
-%destructor { delete $$; } <lex> <lexes> <exps> <type> <group> <tids> <tcids> <inputs>
-%destructor { delete $$; } <fields> <fdecl> <fvals> <body> <lefts> <left>
+%destructor { delete $$; } <body>
 
 %token TK_EOF 0
 %token START_FILE START_EXP
 %token TK_ERROR
-%token <lex> TK_IDENT TK_ICONST TK_RCONST TK_PRAGMA
+%token <tok> TK_IDENT TK_ICONST TK_RCONST TK_PRAGMA
 %token TK_ARROW TK_IMPL TK_LTE TK_NEQ TK_GTE TK_FIELD TK_CDOTS TK_MINUS TK_HAT TK_PLUS
 %token TK_SLASH TK_STAR TK_BAR TK_EQ TK_DIESE TK_DOT TK_COMA TK_SEMICOL TK_COLON
 %token TK_OPEN_PAR TK_CLOSE_PAR TK_OPEN_BRACE TK_CLOSE_BRACE TK_OPEN_BRACKET
@@ -86,20 +74,13 @@ template <class T> static T *append(T *list, typename T::value_type item) {
 %precedence UMINUS TK_PRE TK_CURRENT TK_INT TK_REAL
 %left TK_DOT
 
-%type <lex> ident
-%type <lexes> identList
+%type <tok> ident
+%type <list> identList expList paramList varGroup varList localsOpt inputList inputGroup
+%type <list> fieldDecls fieldDecl fieldValues lhs leftList
 %type <exp> exp stepOpt
-%type <exps> expList
 %type <type> typeRef baseType
 %type <group> typedIds
-%type <tids> paramList
-%type <tcids> varGroup varList localsOpt
-%type <inputs> inputList inputGroup
-%type <fields> fieldDecls
-%type <fdecl> fieldDecl
-%type <fvals> fieldValues
 %type <body> body
-%type <lefts> lhs leftList
 %type <left> leftItem
 %type <flag> functionKw
 
@@ -135,9 +116,9 @@ constDecl
 constList : constItem | constList TK_SEMICOL constItem ;
 
 constItem
-  : ident TK_COLON typeRef              { if (!record_const(ctx, $1, $3, nullptr)) YYABORT; }
+  : ident TK_COLON typeRef              { if (!record_const(ctx, $1, &$3, nullptr)) YYABORT; }
   | ident TK_EQ exp                     { if (!record_const(ctx, $1, nullptr, $3)) YYABORT; }
-  | ident TK_COLON typeRef TK_EQ exp    { if (!record_const(ctx, $1, $3, $5)) YYABORT; }
+  | ident TK_COLON typeRef TK_EQ exp    { if (!record_const(ctx, $1, &$3, $5)) YYABORT; }
   ;
 
 /* ---- Types ---- */
@@ -156,13 +137,13 @@ typeDecl
 structOpt : %empty | TK_STRUCT ;
 
 fieldDecls
-  : fieldDecl                           { $$ = new std::vector<field_decl>; $$->push_back(std::move(*$1)); delete $1; }
-  | fieldDecls TK_SEMICOL fieldDecl     { $$ = append($1, std::move(*$3)); delete $3; }
+  : fieldDecl
+  | fieldDecls TK_SEMICOL fieldDecl     { $$ = $1; }
   ;
 
 fieldDecl
-  : ident TK_COLON typeRef              { $$ = new field_decl{std::move(*$1), std::move(*$3), nullptr}; delete $1; delete $3; }
-  | ident TK_COLON typeRef TK_EQ exp    { $$ = new field_decl{std::move(*$1), std::move(*$3), $5}; delete $1; delete $3; }
+  : ident TK_COLON typeRef              { $$ = push_field(ctx, $1, $3, nullptr); }
+  | ident TK_COLON typeRef TK_EQ exp    { $$ = push_field(ctx, $1, $3, $5); }
   ;
 
 typeRef
@@ -189,8 +170,8 @@ functionKw
   ;
 
 paramList
-  : typedIds                            { $$ = new std::vector<typed_ident>; add_typed_idents(*$$, $1); }
-  | paramList TK_SEMICOL typedIds       { $$ = $1; add_typed_idents(*$$, $3); }
+  : typedIds                            { $$ = push_params(ctx, $1); }
+  | paramList TK_SEMICOL typedIds       { $$ = $1; push_params(ctx, $3); }
   ;
 
 optEnd : %empty | TK_SEMICOL | TK_DOT ;
@@ -202,41 +183,43 @@ nodeDecl
                                         { if (!record_node(ctx, $2, $4, $8, $11, $12)) YYABORT; }
   ;
 
+/* An input list and a list of variables each take the stack of their kind
+   from their first group's mark; a localsOpt without variables marks the
+   top of the variable stack, just after the outputs. */
 inputList
   : inputGroup
-  | inputList TK_SEMICOL inputGroup     { $$ = $1; for (input &i : *$3) $$->push_back(std::move(i)); delete $3; }
+  | inputList TK_SEMICOL inputGroup     { $$ = $1; }
   ;
 
 inputGroup
-  : TK_CONST typedIds                   { $$ = new std::vector<input>; auto *g = new std::vector<typed_clocked_ident>;
-                                          add_clocked(*g, $2, nullptr); add_inputs(*$$, ConstInput, g); }
-  | varGroup                            { $$ = new std::vector<input>; add_inputs(*$$, VarInput, $1); }
+  : TK_CONST typedIds                   { $$ = push_inputs(ctx, ConstInput, push_vars(ctx, $2, 0)); }
+  | varGroup                            { $$ = push_inputs(ctx, VarInput, $1); }
   ;
 
 varList
   : varGroup
-  | varList TK_SEMICOL varGroup         { $$ = $1; for (auto &v : *$3) $$->push_back(std::move(v)); delete $3; }
+  | varList TK_SEMICOL varGroup         { $$ = $1; }
   ;
 
 varGroup
-  : typedIds                            { $$ = new std::vector<typed_clocked_ident>; add_clocked(*$$, $1, nullptr); }
-  | typedIds TK_WHEN ident              { $$ = new std::vector<typed_clocked_ident>; add_clocked(*$$, $1, $3); }
+  : typedIds                            { $$ = push_vars(ctx, $1, 0); }
+  | typedIds TK_WHEN ident              { $$ = push_vars(ctx, $1, $3.text); }
   | TK_OPEN_PAR typedIds TK_CLOSE_PAR TK_WHEN ident
-                                        { $$ = new std::vector<typed_clocked_ident>; add_clocked(*$$, $2, $5); }
+                                        { $$ = push_vars(ctx, $2, $5.text); }
   ;
 
 typedIds
-  : identList TK_COLON typeRef          { $$ = new typed_group{std::move(*$1), std::move(*$3)}; delete $1; delete $3; }
+  : identList TK_COLON typeRef          { $$ = typed_group{$1, $3}; }
   ;
 
 identList
-  : ident                               { $$ = new std::vector<Lexeme::lexeme>; $$->push_back(std::move(*$1)); delete $1; }
-  | identList TK_COMA ident             { $$ = append($1, std::move(*$3)); delete $3; }
+  : ident                               { $$ = push_name(ctx, $1); }
+  | identList TK_COMA ident             { $$ = $1; push_name(ctx, $3); }
   ;
 
 localsOpt
-  : %empty                              { $$ = new std::vector<typed_clocked_ident>; }
-  | TK_VAR TK_SEMICOL                   { $$ = new std::vector<typed_clocked_ident>; }
+  : %empty                              { $$ = static_cast<mark>(ctx.vars.size()); }
+  | TK_VAR TK_SEMICOL                   { $$ = static_cast<mark>(ctx.vars.size()); }
   | TK_VAR varList TK_SEMICOL           { $$ = $2; }
   ;
 
@@ -259,8 +242,8 @@ lhs
   ;
 
 leftList
-  : leftItem                            { $$ = new std::vector<left>; $$->push_back(std::move(*$1)); delete $1; }
-  | leftList TK_COMA leftItem           { $$ = append($1, std::move(*$3)); delete $3; }
+  : leftItem                            { $$ = push_left(ctx, $1); }
+  | leftList TK_COMA leftItem           { $$ = $1; push_left(ctx, $3); }
   ;
 
 leftItem
@@ -284,9 +267,9 @@ ident : TK_IDENT ;
 exp
   : TK_TRUE                             { $$ = make_val_exp(TRUE_n); }
   | TK_FALSE                            { $$ = make_val_exp(FALSE_n); }
-  | TK_ICONST                           { $$ = leaf(ctx, ICONST_n, $1); }
-  | TK_RCONST                           { $$ = leaf(ctx, RCONST_n, $1); }
-  | ident                               { $$ = leaf(ctx, IDENT_n, $1); }
+  | TK_ICONST                           { $$ = leaf(ICONST_n, $1); }
+  | TK_RCONST                           { $$ = leaf(RCONST_n, $1); }
+  | ident                               { $$ = leaf(IDENT_n, $1); }
   | TK_NOT exp                          { $$ = unary(NOT_n, $2); }
   | TK_MINUS exp %prec UMINUS           { $$ = unary(UMINUS_n, $2); }
   | TK_PRE exp                          { $$ = unary(PRE_n, $2); }
@@ -313,28 +296,26 @@ exp
   | exp TK_WHEN exp                     { $$ = binary(WHEN_n, $1, $3); }
   | TK_IF exp TK_THEN exp TK_ELSE exp   { $$ = make_val_exp(IF_n, {$2, $4, $6}); }
   | ident TK_OPEN_PAR expList TK_CLOSE_PAR
-                                        { $$ = named(ctx, CALL_n, $1, $3); }
-  | ident TK_OPEN_PAR TK_CLOSE_PAR      { $$ = named(ctx, CALL_n, $1, nullptr); }
+                                        { $$ = call(ctx, $1, $3); }
+  | ident TK_OPEN_PAR TK_CLOSE_PAR      { $$ = call0($1); }
   | TK_DIESE TK_OPEN_PAR expList TK_CLOSE_PAR
-                                        { $$ = make_val_exp(DIESE_n, std::move(*$3)); delete $3; }
-  | TK_OPEN_PAR expList TK_CLOSE_PAR    { $$ = parenthesised($2); }
+                                        { $$ = diese(ctx, $3); }
+  | TK_OPEN_PAR expList TK_CLOSE_PAR    { $$ = parenthesised(ctx, $2); }
   | ident TK_OPEN_BRACE fieldValues TK_CLOSE_BRACE
                                         { $$ = structure(ctx, $1, $3); }
-  | ident TK_OPEN_BRACE TK_CLOSE_BRACE  { $$ = structure(ctx, $1, nullptr); }
-  | exp TK_DOT ident                    { $$ = field(ctx, $1, $3); }
+  | ident TK_OPEN_BRACE TK_CLOSE_BRACE  { $$ = empty_structure($1); }
+  | exp TK_DOT ident                    { $$ = field($1, $3); }
   ;
 
 expList
-  : exp                                 { $$ = new std::vector<val_exp *>{$1}; }
-  | expList TK_COMA exp                 { $$ = append($1, $3); }
+  : exp                                 { $$ = push_exp(ctx, $1); }
+  | expList TK_COMA exp                 { $$ = $1; push_exp(ctx, $3); }
   ;
 
 fieldValues
-  : ident TK_EQ exp                     { $$ = new field_values; $$->names.push_back(std::move($1->str));
-                                          $$->values.push_back($3); delete $1; }
+  : ident TK_EQ exp                     { $$ = push_value(ctx, $1, $3); }
   | fieldValues TK_SEMICOL ident TK_EQ exp
-                                        { $$ = $1; $$->names.push_back(std::move($3->str));
-                                          $$->values.push_back($5); delete $3; }
+                                        { $$ = $1; push_value(ctx, $3, $5); }
   ;
 
 %%
@@ -356,7 +337,7 @@ static int xeclex(XECSTYPE *value, XecParser::build::context &ctx) {
     case XecLexer::TK_ICONST:
     case XecLexer::TK_RCONST:
     case XecLexer::TK_PRAGMA:
-      value->lex = new Lexeme::lexeme(Lexeme::last_made());
+      value->tok = {XecAst::sym(Lexeme::last_made().str).id(), Lexeme::last_place()};
       break;
     default:
       break;
@@ -375,16 +356,18 @@ static void run(build::context &ctx) {
 }
 
 parsed_file xecFile(XecLexer::lexer_state &tokens) {
-  build::context ctx{tokens, START_FILE, {}, nullptr, nullptr, nullptr};
+  Lexeme::new_input();
+  build::context ctx(tokens, START_FILE);
   ctx.file.pack.consts.reserve(50);
   ctx.file.pack.types.reserve(50);
   ctx.file.pack.opers.reserve(50);
   run(ctx);
+  ctx.file.lines = Lexeme::take_lines();
   return std::move(ctx.file);
 }
 
 XecAst::val_exp *xecExpEntry(XecLexer::lexer_state &tokens) {
-  build::context ctx{tokens, START_EXP, {}, nullptr, nullptr, nullptr};
+  build::context ctx(tokens, START_EXP);
   run(ctx);
   return ctx.expression;
 }

@@ -2,32 +2,41 @@
 // See XecTyping.h for the contracts; the rules are in the tables below.
 #include "XecTyping.h"
 
+#include <deque>
+
 namespace XecTyping {
 
 using namespace XecAst;
 
 // ---- Effective types -----------------------------------------------------------
 
-static type_eff make_base(type_eff_kind kind) {
-  auto rec = std::make_shared<type_eff_rec>();
-  rec->kind = kind;
-  return rec;
+namespace {
+// Records of the named types; a deque never moves them.
+std::deque<type_eff_rec>& records() {
+  static auto* pool = new std::deque<type_eff_rec>();
+  return *pool;
+}
+}  // namespace
+
+type_eff_rec* new_type_eff(type_eff_kind kind, ident name) {
+  return &records().emplace_back(type_eff_rec{kind, name, {}, {}});
 }
 
+// The base types are not in the pool: they outlive every reset.
 type_eff bool_eff() {
-  static const type_eff t = make_base(BoolEff);
-  return t;
+  static const type_eff_rec t{BoolEff, {}, {}, {}};
+  return &t;
 }
 type_eff int_eff() {
-  static const type_eff t = make_base(IntEff);
-  return t;
+  static const type_eff_rec t{IntEff, {}, {}, {}};
+  return &t;
 }
 type_eff real_eff() {
-  static const type_eff t = make_base(RealEff);
-  return t;
+  static const type_eff_rec t{RealEff, {}, {}, {}};
+  return &t;
 }
 
-bool same_type(const type_eff& a, const type_eff& b) {
+bool same_type(type_eff a, type_eff b) {
   if (a == b) return true;
   if (a->kind != b->kind || a->name != b->name || a->consts != b->consts) return false;
   if (a->fields.size() != b->fields.size()) return false;
@@ -45,43 +54,49 @@ bool same_types(const type_list& a, const type_list& b) {
   return true;
 }
 
-std::string type_eff_name(const type_eff& t) {
+std::string type_eff_name(type_eff t) {
   switch (t->kind) {
     case BoolEff: return "bool";
     case IntEff: return "int";
     case RealEff: return "real";
-    default: return t->name;
+    default: return t->name.str();
   }
 }
 
 const env& empty_env() {
-  static const env e;
-  return e;
+  static const env* e = new env();
+  return *e;
+}
+
+void release_types() {
+  empty_env().memo.clear();
+  records().clear();
 }
 
 // ---- Flows ------------------------------------------------------------------------
 
-void declare_flow(env& en, const type_eff& t, const clock& c, const std::string& name) {
-  if (!en.flow_types.try_emplace(name, t).second)
-    throw Errors::Global_error("flow declared twice: " + name);
-  en.flow_clocks.insert_or_assign(name, c);
+void declare_flow(env& en, type_eff t, const clock& c, ident name) {
+  if (!en.flows.try_emplace(name, flow{t, c}).second)
+    throw Errors::Global_error("flow declared twice: " + name.str());
 }
 
-type_eff ident_type(const env& en, const std::string& name) {
-  auto it = en.flow_types.find(name);
-  if (it == en.flow_types.end())
-    throw Errors::Global_error("Typing.ident_type: undeclared flow: " + name);
-  return it->second;
+bool has_flow(const env& en, ident name) { return en.flows.count(name) != 0; }
+
+type_eff ident_type(const env& en, ident name) {
+  auto it = en.flows.find(name);
+  if (it == en.flows.end())
+    throw Errors::Global_error("Typing.ident_type: undeclared flow: " + name.str());
+  return it->second.type;
 }
 
-clock ident_clock(const env& en, const std::string& name) {
-  auto it = en.flow_clocks.find(name);
-  if (it == en.flow_clocks.end())
-    throw Errors::Global_error("exp_clock:  undeclared flow: " + name);
-  return it->second;
+clock ident_clock(const env& en, ident name) {
+  auto it = en.flows.find(name);
+  if (it == en.flows.end())
+    throw Errors::Global_error("exp_clock:  undeclared flow: " + name.str());
+  return it->second.clk;
 }
 
-type_exp type_exp_of_type_eff(const type_eff& t) {
+type_exp type_exp_of_type_eff(type_eff t) {
   switch (t->kind) {
     case BoolEff: return type_exp{BoolType, {}};
     case IntEff: return type_exp{IntType, {}};
@@ -100,9 +115,9 @@ struct builder {
   const pack& p;
 
   type_eff of_type_exp(const type_exp& t);
-  type_eff of_type_id(const std::string& name);
+  type_eff of_type_id(ident name);
   type_eff of_type_info(const type_info& info);
-  void declare_enum(const type_eff& t);
+  void declare_enum(type_eff t);
   void declare_const(const const_info& c);
   void declare_var(const typed_clocked_ident& v);
   void declare_oper(const oper_info& op);
@@ -121,46 +136,46 @@ type_eff builder::of_type_exp(const type_exp& t) {
 
 // A name is marked in progress while its declaration is evaluated, so a
 // type that needs itself (through any number of names) is caught.
-type_eff builder::of_type_id(const std::string& name) {
+type_eff builder::of_type_id(ident name) {
   auto slot = en.named.find(name);
   if (slot != en.named.end()) {
-    if (slot->second) return *slot->second;
-    throw Errors::Global_error("recursive definition of type " + name);
+    if (slot->second) return slot->second;
+    throw Errors::Global_error("recursive definition of type " + name.str());
   }
-  en.named.emplace(name, std::nullopt);
+  en.named.emplace(name, nullptr);
   en.named_order.push_back(name);
   auto info = p.types.find(name);
-  if (info == p.types.end()) throw Errors::Global_error("undeclared type " + name);
+  if (info == p.types.end()) throw Errors::Global_error("undeclared type " + name.str());
   type_eff t = of_type_info(info->second);
   en.named[name] = t;
   return t;
 }
 
 type_eff builder::of_type_info(const type_info& info) {
-  auto rec = std::make_shared<type_eff_rec>();
-  rec->name = info.name;
   switch (info.kind) {
-    case ExternType: rec->kind = ExternEff; return rec;
+    case ExternType: return new_type_eff(ExternEff, info.name);
     case AliasType: return of_type_exp(info.alias);
-    case EnumType:
-      rec->kind = EnumEff;
+    case EnumType: {
+      type_eff_rec* rec = new_type_eff(EnumEff, info.name);
       rec->consts = info.enums;
       declare_enum(rec);
       return rec;
-    case StructType:
-      rec->kind = StructEff;
-      for (const ident& f : info.st.fields)
+    }
+    case StructType: {
+      type_eff_rec* rec = new_type_eff(StructEff, info.name);
+      for (ident f : info.st.fields)
         rec->fields.push_back(field_eff{f, of_type_exp(info.st.table.at(f).type)});
       return rec;
+    }
   }
-  return rec;
+  return nullptr;
 }
 
 // Both the pass over every type declaration and a resolution of the name
 // evaluate an enumerated type; its constants are declared the first time only.
-void builder::declare_enum(const type_eff& t) {
+void builder::declare_enum(type_eff t) {
   if (!en.enums_declared.emplace(t->name, true).second) return;
-  for (const std::string& c : t->consts) declare_flow(en, t, base_clock(), c);
+  for (ident c : t->consts) declare_flow(en, t, base_clock(), c);
 }
 
 void builder::declare_const(const const_info& c) {
@@ -196,7 +211,7 @@ void builder::declare_oper(const oper_info& op) {
       sig.outs.push_back(of_type_exp(out.type));
   }
   if (en.opers.count(op.name()))
-    throw Errors::Global_error("operator declared twice: " + op.name());
+    throw Errors::Global_error("operator declared twice: " + op.name().str());
   en.opers.emplace(op.name(), std::move(sig));
 }
 
@@ -206,8 +221,7 @@ env get_env(const pack& p, const node_info* node) {
   builder b{env{}, p};
   std::size_t flows = p.consts.size() +
                       (node ? node->inputs.size() + node->outputs.size() + node->locals.size() : 0);
-  b.en.flow_types.reserve(flows);
-  b.en.flow_clocks.reserve(flows);
+  b.en.flows.reserve(flows);
   for (const def_item& item : p.items) {
     auto t = p.types.find(item.name);
     if (item.kind == TypeItem && t != p.types.end()) b.of_type_info(t->second);
@@ -237,8 +251,8 @@ type_eff type_eff_of_type_exp(const env& en, const type_exp& t) {
   }
   auto slot = en.named.find(t.id);
   if (slot == en.named.end() || !slot->second)
-    throw Errors::Global_error("undeclared type " + t.id);
-  return *slot->second;
+    throw Errors::Global_error("undeclared type " + t.id.str());
+  return slot->second;
 }
 
 // ---- Expression typing ------------------------------------------------------------------
@@ -258,25 +272,25 @@ bool is(const type_list& l, std::initializer_list<type_eff> want) {
 // The two-alternative rules "[int...], else [real...]" with `arity`
 // operands: the result is `fixed` when given (comparisons), else the type
 // of the alternative that holds. Only the second failure is an error.
-type_list numeric(const type_list& l, std::size_t arity, const type_eff& fixed) {
+type_list numeric(const type_list& l, std::size_t arity, type_eff fixed) {
   for (const type_eff& t : {int_eff(), real_eff()}) {
     if (l.size() != arity) break;
     bool all = true;
-    for (const type_eff& x : l) all = all && same_type(x, t);
+    for (type_eff x : l) all = all && same_type(x, t);
     if (all) return {fixed ? fixed : t};
   }
   bad_types();
 }
 
 // Two equal types t, t: the result is `fixed` when given, else t.
-type_list two_equal(const type_list& l, const type_eff& fixed) {
+type_list two_equal(const type_list& l, type_eff fixed) {
   if (l.size() != 2 || !same_type(l[0], l[1])) bad_types();
   return {fixed ? fixed : l[0]};
 }
 
 type_list call_type(const env& en, const val_exp* e, const type_list& l) {
-  auto sig = en.opers.find(e->name);
-  if (sig == en.opers.end()) throw Errors::Global_error("undeclared operator" + e->name);
+  auto sig = en.opers.find(e->name());
+  if (sig == en.opers.end()) throw Errors::Global_error("undeclared operator" + e->name().str());
   if (!same_types(sig->second.ins, l)) bad_types();
   return sig->second.outs;
 }
@@ -290,7 +304,7 @@ type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
     case IVAL_n: return {int_eff()};
     case RCONST_n:
     case RVAL_n: return {real_eff()};
-    case IDENT_n: return {ident_type(en, e->name)};
+    case IDENT_n: return {ident_type(en, e->name())};
     case PRE_n:
     case CURRENT_n:
       if (l.size() != 1) bad_types();
@@ -331,7 +345,7 @@ type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
       return two_equal(type_list{l[1], l[2]}, nullptr);
     case DIESE_n:
       if (l.empty()) bad_types();
-      for (const type_eff& t : l)
+      for (type_eff t : l)
         if (!same_type(t, bool_eff())) bad_types();
       return {bool_eff()};
     case TUPLE_n: return l;
@@ -346,46 +360,36 @@ type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
 
 }  // namespace
 
+// A node with a few operands that are all leaves is typed again each time:
+// that costs no more than a lookup of a remembered type.
+static bool worth_remembering(const val_exp* e) {
+  if (e->nops > 3) return true;
+  for (const val_exp* op : e->ops())
+    if (op->nops) return true;
+  return false;
+}
+
 type_list exp_type(const env& en, const val_exp* e) {
-  if (e->ops.empty()) return apply_rule(en, e, {});
-  auto known = en.memo.find(e);
-  if (known != en.memo.end()) return known->second;
+  if (e->nops == 0) return apply_rule(en, e, {});
+  const bool remember = worth_remembering(e);
+  if (remember) {
+    auto known = en.memo.find(e);
+    if (known != en.memo.end()) return known->second;
+  }
   type_list l;
-  for (const val_exp* op : e->ops) {
+  for (const val_exp* op : e->ops()) {
     type_list t = exp_type(en, op);
     l.insert(l.end(), t.begin(), t.end());
   }
   type_list result = apply_rule(en, e, l);
-  en.memo.emplace(e, result);
+  if (remember) en.memo.emplace(e, result);
   return result;
 }
 
 // ---- Clocks -------------------------------------------------------------------------------
 
-namespace {
-
-clock when_clock(const val_exp* e, const std::vector<clock>& cs) {
-  if (cs.size() != 2) throw Errors::Global_error("exp_clock : unexpected case in WHEN_n");
-  if (!(cs[0] == cs[1])) throw Clock_error("operands not on same clock");
-  if (e->ops[1]->nat != IDENT_n) throw Clock_error("snd operand of when must be a var");
-  return on_clock(e->ops[1]->name);
-}
-
-clock current_clock(const env& en, const std::vector<clock>& cs) {
-  if (cs.size() != 1 || cs[0].is_base())
-    throw Errors::Global_error("exp_clock : unexpected case in CURRENT_n");
-  return ident_clock(en, cs[0].on);
-}
-
-clock common_clock(const std::vector<clock>& cs) {
-  if (cs.empty()) throw Errors::Global_error("exp_clock : unexpected case");
-  for (std::size_t i = 1; i < cs.size(); i++)
-    if (!(cs[i] == cs[0])) throw Clock_error("operands not on same clock");
-  return cs[0];
-}
-
-}  // namespace
-
+// The operands' clocks are all computed (an undeclared flow anywhere is
+// reported first), then the kind's rule checks them.
 clock exp_clock(const env& en, const val_exp* e) {
   switch (e->nat) {
     case TRUE_n:
@@ -394,15 +398,32 @@ clock exp_clock(const env& en, const val_exp* e) {
     case RCONST_n:
     case IVAL_n:
     case RVAL_n: return base_clock();
-    case IDENT_n: return ident_clock(en, e->name);
+    case IDENT_n: return ident_clock(en, e->name());
     default: break;
   }
-  std::vector<clock> cs;
-  cs.reserve(e->ops.size());
-  for (const val_exp* op : e->ops) cs.push_back(exp_clock(en, op));
-  if (e->nat == WHEN_n) return when_clock(e, cs);
-  if (e->nat == CURRENT_n) return current_clock(en, cs);
-  return common_clock(cs);
+  clock first;
+  bool same = true;
+  for (std::size_t i = 0; i < e->nops; i++) {
+    clock c = exp_clock(en, e->op(i));
+    if (i == 0)
+      first = c;
+    else
+      same = same && c == first;
+  }
+  if (e->nat == WHEN_n) {
+    if (e->nops != 2) throw Errors::Global_error("exp_clock : unexpected case in WHEN_n");
+    if (!same) throw Clock_error("operands not on same clock");
+    if (e->op(1)->nat != IDENT_n) throw Clock_error("snd operand of when must be a var");
+    return on_clock(e->op(1)->name());
+  }
+  if (e->nat == CURRENT_n) {
+    if (e->nops != 1 || first.is_base())
+      throw Errors::Global_error("exp_clock : unexpected case in CURRENT_n");
+    return ident_clock(en, first.on);
+  }
+  if (e->nops == 0) throw Errors::Global_error("exp_clock : unexpected case");
+  if (!same) throw Clock_error("operands not on same clock");
+  return first;
 }
 
 }  // namespace XecTyping

@@ -13,12 +13,15 @@
 // list), so the first error reported is always the first in the file.
 //
 // Types of expressions with operands are remembered per node within an
-// environment: typing every operand of every printed expression stays
-// linear in the size of the expression. Flows are only ever added to an
-// environment, so a remembered type never goes stale.
+// environment (a node whose operands are all leaves is cheap to type again
+// and is not remembered): typing every operand of every printed expression
+// stays linear in the size of the expression. Flows are only ever added to
+// an environment, so a remembered type never goes stale.
+//
+// Effective types are records made once and shared by pointer; they live
+// until Program::reset.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -46,43 +49,46 @@ struct Clock_error : Errors::Fatal {
 enum type_eff_kind : unsigned char { BoolEff, IntEff, RealEff, ExternEff, EnumEff, StructEff };
 
 struct type_eff_rec;
-using type_eff = std::shared_ptr<const type_eff_rec>;
+using type_eff = const type_eff_rec*;
 
 struct field_eff {
-  std::string name;
+  XecAst::ident name;
   type_eff type;
 };
 
 struct type_eff_rec {
   type_eff_kind kind = BoolEff;
-  std::string name;                 // extern, enum and struct types
-  std::vector<std::string> consts;  // enum: constant names in order
-  std::vector<field_eff> fields;    // struct: fields in declared order
+  XecAst::ident name;                 // extern, enum and struct types
+  std::vector<XecAst::ident> consts;  // enum: constant names in order
+  std::vector<field_eff> fields;      // struct: fields in declared order
 };
+
+// A new record, kept until Program::reset.
+type_eff_rec* new_type_eff(type_eff_kind kind, XecAst::ident name);
 
 type_eff bool_eff();
 type_eff int_eff();
 type_eff real_eff();
 
 // Structural equality.
-bool same_type(const type_eff& a, const type_eff& b);
+bool same_type(type_eff a, type_eff b);
 
 // One effective type per value an expression produces.
 using type_list = std::vector<type_eff>;
 bool same_types(const type_list& a, const type_list& b);
 
 // "int", "pt", ... for diagnostics and tests.
-std::string type_eff_name(const type_eff& t);
+std::string type_eff_name(type_eff t);
 
 // ---- Clocks --------------------------------------------------------------------
 // The base clock (on empty) or the instants where the boolean flow `on` holds.
 struct clock {
-  std::string on;
+  XecAst::ident on;
   bool is_base() const { return on.empty(); }
   bool operator==(const clock& other) const { return on == other.on; }
 };
 inline clock base_clock() { return clock{}; }
-inline clock on_clock(const std::string& c) { return clock{c}; }
+inline clock on_clock(XecAst::ident c) { return clock{c}; }
 
 // ---- Environment ------------------------------------------------------------------
 struct signature {
@@ -90,17 +96,22 @@ struct signature {
   type_list outs;
 };
 
+// A declared flow.
+struct flow {
+  type_eff type;
+  clock clk;
+};
+
 struct env {
-  // Resolved named types: no value means resolution is in progress.
-  std::unordered_map<std::string, std::optional<type_eff>> named;
-  std::vector<std::string> named_order;  // first recording order, for iter_on_types
-  std::unordered_map<std::string, type_eff> flow_types;
-  std::unordered_map<std::string, clock> flow_clocks;
-  std::unordered_map<std::string, signature> opers;
+  // Resolved named types: null means resolution is in progress.
+  XecAst::sym_map<type_eff> named;
+  std::vector<XecAst::ident> named_order;  // first recording order, for iter_on_types
+  XecAst::sym_map<flow> flows;
+  XecAst::sym_map<signature> opers;
   // Types of nodes with operands already computed in this environment.
   mutable std::unordered_map<const XecAst::val_exp*, type_list> memo;
   // Names of the enumerated types whose constants are declared.
-  std::unordered_map<std::string, bool> enums_declared;
+  XecAst::sym_map<bool> enums_declared;
 };
 
 // The module-wide environment that stays empty (expressions printed outside
@@ -119,13 +130,16 @@ env get_env(const XecAst::pack& p, const XecAst::node_info* node = nullptr);
 type_list exp_type(const env& en, const XecAst::val_exp* e);
 
 // Type of a declared flow; Global_error "Typing.ident_type: undeclared flow: x".
-type_eff ident_type(const env& en, const std::string& name);
+type_eff ident_type(const env& en, XecAst::ident name);
+
+// True when `name` is a declared flow.
+bool has_flow(const env& en, XecAst::ident name);
 
 // Declares a flow; Global_error "flow declared twice: x" if it exists.
-void declare_flow(env& en, const type_eff& t, const clock& c, const std::string& name);
+void declare_flow(env& en, type_eff t, const clock& c, XecAst::ident name);
 
 // Source form of an effective type: bool/int/real, else TypeId of its name.
-XecAst::type_exp type_exp_of_type_eff(const type_eff& t);
+XecAst::type_exp type_exp_of_type_eff(type_eff t);
 
 // Effective type of a type expression in a built environment (a named type
 // not resolved yet is looked up as resolved only).
@@ -135,9 +149,9 @@ type_eff type_eff_of_type_exp(const env& en, const XecAst::type_exp& t);
 // names were first recorded; names still in progress are skipped.
 template <typename Visit>
 void iter_on_types(const env& en, Visit visit) {
-  for (const std::string& name : en.named_order) {
-    const auto& slot = en.named.at(name);
-    if (slot) visit(name, *slot);
+  for (XecAst::ident name : en.named_order) {
+    type_eff slot = en.named.at(name);
+    if (slot) visit(name, slot);
   }
 }
 
@@ -147,6 +161,10 @@ void iter_on_types(const env& en, Visit visit) {
 clock exp_clock(const env& en, const XecAst::val_exp* e);
 
 // Declared clock of a flow; Global_error "exp_clock:  undeclared flow: x".
-clock ident_clock(const env& en, const std::string& name);
+clock ident_clock(const env& en, XecAst::ident name);
+
+// Part of Program::reset: drops the types remembered by the empty
+// environment and every effective type record.
+void release_types();
 
 }  // namespace XecTyping

@@ -27,9 +27,10 @@
 namespace {
 
 constexpr std::size_t work_stack_size = std::size_t{4} << 30;  // 4 GiB reserved
-std::size_t stdout_buffer_size = 1 << 16;
+constexpr std::size_t stdout_buffer_size = 1 << 16;
 
-// Runs the action chosen by the options on an opened input.
+// Runs the action chosen by the options on an opened input. The printer's
+// replacement flags are set first: every action but -tlex and -tparse prints.
 void run_action(std::FILE* input) {
   if (MainArg::usr_int()) XecDump::usrint = true;
   if (MainArg::usr_real()) XecDump::usrreal = true;
@@ -41,8 +42,7 @@ void run_action(std::FILE* input) {
   // The parsed file lives until the process ends: nothing is freed.
   XecParser::parsed_file& file = *new XecParser::parsed_file(Xec::read(input));
   if (MainArg::test_parse()) return;
-  // ---- Actions on the parsed pack, first that applies (each later stage
-  // adds its line here):
+  // The transformations, first that applies; else the pack is printed as read.
   if (MainArg::simplify()) return Simplify::simplify_package(file.pack);
   if (MainArg::flat()) return Flat::flat_node_in_package(MainArg::flat_node(), file.pack);
   if (MainArg::cleanup() || MainArg::cleanall()) {
@@ -50,8 +50,6 @@ void run_action(std::FILE* input) {
     return Cleanup::cleanup_package(file.pack);
   }
   if (MainArg::kind2orthel()) return Kind2Orthel::doit(file.pack, *MainArg::kind2orthel());
-  //   otherwise   -> XecDump::dump_pack(file.pack)
-  // The -usrint/-usrreal/-usrbool flags are passed to the printer before.
   XecDump::dump_pack(file.pack);
 }
 

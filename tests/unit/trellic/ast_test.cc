@@ -83,7 +83,14 @@ TEST(Constants, RealFromValue) {
 
 TEST(Tree, ConstructorsAndNames) {
   EXPECT_EQ(front_test::term(int_exp(-3)), "ICONST -3");
-  EXPECT_EQ(ident_exp("x")->name, "x");
+  EXPECT_EQ(ident_exp("x")->name().str(), "x");
+  EXPECT_EQ(sym("x"), sym(std::string("x")));
+  EXPECT_NE(sym("x"), sym("y"));
+  EXPECT_TRUE(sym().empty());
+  EXPECT_FALSE(sym::find("never interned"));
+  EXPECT_EQ(sym::find("x"), sym("x"));
+  EXPECT_EQ(make_ival(-7)->ival(), -7);
+  EXPECT_EQ(make_rval(2.5)->rval(), 2.5);
   EXPECT_STREQ(exp_nature_name(PLUS_n), "PLUS_n");
   EXPECT_STREQ(exp_nature_name(STRUCT_n), "STRUCT_n");
   EXPECT_STREQ(exp_nature_name(TRUE_n), "TRUE_n");
@@ -95,7 +102,7 @@ TEST(Tree, DefinitionTable) {
   def_table table = make_def_table(file.pack.opers.at("n").node);
   EXPECT_EQ(front_test::term(table.at("a")), "PROJ 0(CALL f(x))");
   EXPECT_EQ(front_test::term(table.at("b")), "PROJ 1(CALL f(x))");
-  EXPECT_EQ(table.at("a")->ops[0], table.at("b")->ops[0]);
+  EXPECT_EQ(table.at("a")->op(0), table.at("b")->op(0));
   EXPECT_EQ(front_test::term(table.at("y")), "b");  // the later definition wins
 
   XecParser::parsed_file structured =

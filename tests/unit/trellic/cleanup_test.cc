@@ -17,15 +17,15 @@ namespace {
 // sections left out)
 std::string summary(const node_info& n) {
   std::string s = "in";
-  for (const input& i : n.inputs) s += " " + i.id.name;
+  for (const input& i : n.inputs) s += " " + i.id.name.str();
   if (!n.locals.empty()) s += " | var";
-  for (const typed_clocked_ident& v : n.locals) s += " " + v.name;
+  for (const typed_clocked_ident& v : n.locals) s += " " + v.name.str();
   if (!n.asserts.empty()) s += " | assert";
   for (const val_exp* a : n.asserts) s += " " + term(a);
   s += " | eq";
   for (const equation& eq : n.equations) {
     s += " ";
-    for (std::size_t i = 0; i < eq.lefts.size(); i++) s += (i ? "," : "") + eq.lefts[i].id;
+    for (std::size_t i = 0; i < eq.lefts.size(); i++) s += (i ? "," : "") + eq.lefts[i].id.str();
   }
   return s;
 }
@@ -96,9 +96,8 @@ TEST(CleanupTest, LongChainsAndDeepExpressionsNeedNoDeepStack) {
     equation eq = node.equations[0];
     for (int i = 1; i < n; i++) {
       node.locals.push_back({"l" + std::to_string(i), {IntType, {}}, std::nullopt});
-      eq.lefts[0].id = "l" + std::to_string(i);
-      eq.rhs = make_val_exp(
-          PLUS_n, std::vector<val_exp*>{ident_exp("l" + std::to_string(i - 1)), int_exp(1)});
+      eq.lefts = single_left("l" + std::to_string(i));
+      eq.rhs = make_val_exp(PLUS_n, {ident_exp("l" + std::to_string(i - 1)), int_exp(1)});
       node.equations.push_back(eq);
     }
     if (used) node.equations[1].rhs = ident_exp("l" + std::to_string(n - 1));

@@ -60,7 +60,8 @@ TEST(FlatTest, SourceNodeIsLeftAsItWas) {
   ASSERT_EQ(flat.asserts.size(), 1u);
   EXPECT_EQ(flat.asserts[0], n.asserts[0]);
   std::vector<std::string> got;
-  for (const equation& eq : flat.equations) got.push_back(eq.lefts[0].id + " = " + term(eq.rhs));
+  for (const equation& eq : flat.equations)
+    got.push_back(eq.lefts[0].id.str() + " = " + term(eq.rhs));
   EXPECT_EQ(got, (std::vector<std::string>{"_flat_000 = PLUS(a, b)", "_flat_001 = MINUS(a, b)",
                                            "_flat_002 = PRE(_flat_001)",
                                            "y = TIMES(_flat_000, _flat_002)",

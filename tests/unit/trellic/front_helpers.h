@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Lexeme.h"
+#include "Program.h"
 #include "XecAst.h"
 #include "XecLexer.h"
 #include "XecParser.h"
@@ -20,31 +20,32 @@ inline std::string term(const XecAst::val_exp* e) {
   kind.resize(kind.size() - 2);
   std::string text;
   switch (e->nat) {
-    case IDENT_n: return e->name;
+    case IDENT_n: return e->name().str();
     case ICONST_n:
-    case RCONST_n: return kind + " " + e->name;
+    case RCONST_n: return kind + " " + e->name().str();
     case CALL_n:
-    case FIELD_n: text = kind + " " + e->name; break;
+    case FIELD_n: text = kind + " " + e->name().str(); break;
     case STRUCT_n:
-      text = kind + " " + e->name;
-      for (const ident& f : e->fields) text += " " + f;
+      text = kind + " " + e->name().str();
+      for (ident f : e->fields()) text += " " + f.str();
       break;
-    case PROJ_n: text = kind + " " + std::to_string(e->ival); break;
+    case PROJ_n: text = kind + " " + std::to_string(e->ival()); break;
     default: text = kind;
   }
   text += "(";
-  for (std::size_t i = 0; i < e->ops.size(); i++) text += (i ? ", " : "") + term(e->ops[i]);
+  for (std::size_t i = 0; i < e->nops; i++) text += (i ? ", " : "") + term(e->op(i));
   return text + ")";
 }
 
+// A file is read from line 1 whatever was read before.
 inline XecParser::parsed_file parse_file(const std::string& text) {
-  Lexeme::reset();
   XecLexer::lexer_state lexer(text);
   return XecParser::xecFile(lexer);
 }
 
+// Starts from a fresh program state: trees made before are released.
 inline std::string parse_exp(const std::string& text) {
-  Lexeme::reset();
+  Program::reset();
   XecLexer::lexer_state lexer(text);
   return term(XecParser::xecExpEntry(lexer));
 }

@@ -14,10 +14,16 @@ using front_test::term;
 
 namespace {
 
+std::vector<pragma> pragmas(std::initializer_list<std::string> texts) {
+  std::vector<pragma> list;
+  for (const std::string& t : texts) list.push_back({t});
+  return list;
+}
+
 // The properties of one pragma text, as terms ("" when it is none).
 std::string property_of(const std::string& pragma) {
-  Lexeme::reset();
-  std::vector<val_exp*> props = Kind2Orthel::filter_property_pragmas({pragma});
+  Program::reset();
+  std::vector<val_exp*> props = Kind2Orthel::filter_property_pragmas(pragmas({pragma}));
   if (props.empty()) return "";
   EXPECT_EQ(props.size(), 1u);
   return term(props[0]);
@@ -49,17 +55,18 @@ TEST(Kind2OrthelTest, PropertyPragmas) {
 }
 
 TEST(Kind2OrthelTest, PropertiesKeepPragmaOrderAndNestToTheRight) {
-  Lexeme::reset();
-  std::vector<val_exp*> props =
-      Kind2Orthel::filter_property_pragmas({"PROPERTY a;", "MAIN", "PROPERTY b;", "PROPERTY c;"});
+  Program::reset();
+  std::vector<val_exp*> props = Kind2Orthel::filter_property_pragmas(
+      pragmas({"PROPERTY a;", "MAIN", "PROPERTY b;", "PROPERTY c;"}));
   ASSERT_EQ(props.size(), 3u);
   EXPECT_EQ(term(Kind2Orthel::make_and(props)), "AND(a, AND(b, c))");
   EXPECT_EQ(Kind2Orthel::make_and({props[1]}), props[1]);
 }
 
 TEST(Kind2OrthelTest, EmptyPropertyIsASyntaxError) {
-  Lexeme::reset();
-  EXPECT_THROW(Kind2Orthel::filter_property_pragmas({"PROPERTY ;"}), Errors::Compile_error);
+  Program::reset();
+  EXPECT_THROW(Kind2Orthel::filter_property_pragmas(pragmas({"PROPERTY ;"})),
+               Errors::Compile_error);
 }
 
 TEST(Kind2OrthelTest, MillionCharacterPragmas) {
@@ -74,12 +81,12 @@ TEST(Kind2OrthelTest, MillionCharacterPragmas) {
 
   std::vector<val_exp*> props;
   trans_test::on_small_stack([&] {
-    Lexeme::reset();
-    props = Kind2Orthel::filter_property_pragmas({conj + ";", no_semicolon, repeated});
+    Program::reset();
+    props = Kind2Orthel::filter_property_pragmas(pragmas({conj + ";", no_semicolon, repeated}));
   });
   ASSERT_EQ(props.size(), 1u);
   // "and" associates to the left: the leftmost operand is the deepest.
   std::size_t depth = 0;
-  for (const val_exp* e = props[0]; e->nat == AND_n; e = e->ops[0]) depth++;
+  for (const val_exp* e = props[0]; e->nat == AND_n; e = e->op(0)) depth++;
   EXPECT_EQ(depth, (conj.size() - 10) / 6);
 }

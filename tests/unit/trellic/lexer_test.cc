@@ -8,7 +8,7 @@ namespace {
 
 // Every token of `text` as "KIND text line:cstart-cend", space separated.
 std::string tokens(const std::string& text) {
-  Lexeme::reset();
+  Program::reset();
   XecLexer::lexer_state lexer(text);
   std::string out;
   for (XecLexer::token_kind k; (k = lexer.next()) != XecLexer::TK_EOF;) {
@@ -68,7 +68,7 @@ TEST(Lexer, BytesOutsideTheLanguageAreErrorTokens) {
 }
 
 TEST(Lexer, CommentOpenerBecomesLastMade) {
-  Lexeme::reset();
+  Program::reset();
   XecLexer::lexer_state lexer("x (* c *)");
   lexer.next();
   EXPECT_EQ(lexer.next(), XecLexer::TK_EOF);
@@ -78,7 +78,7 @@ TEST(Lexer, CommentOpenerBecomesLastMade) {
 
 TEST(Lexer, UnterminatedCommentPointsAtItsOpener) {
   for (const char* text : {"a\n  (* x\n\n\ny", "a\n  /*"}) {
-    Lexeme::reset();
+    Program::reset();
     XecLexer::lexer_state lexer(text);
     lexer.next();
     try {
@@ -96,7 +96,7 @@ TEST(Lexer, UnterminatedCommentPointsAtItsOpener) {
 TEST(Lexer, HugeTokensAndInputs) {
   const std::string id(1 << 20, 'a');
   EXPECT_EQ(tokens(id + " b"), "IDENT " + id + " 1:1-1048576 IDENT b 1:1048578-1048578");
-  Lexeme::reset();
+  Program::reset();
   std::string many;
   for (int i = 0; i < 200000; i++) many += "x1 ";
   XecLexer::lexer_state lexer(many);

@@ -169,7 +169,8 @@ TEST(Parser, WorkedExample) {
   EXPECT_EQ(node.equations[0].lefts[0].id, "l");
   EXPECT_EQ(term(node.equations[0].rhs), "WHEN(i, c)");
   EXPECT_EQ(term(node.equations[1].rhs), "PLUS(CURRENT(l), K)");
-  EXPECT_EQ(node.pragmas, (std::vector<std::string>{"PROPERTY o > 0;"}));
+  ASSERT_EQ(node.pragmas.size(), 1u);
+  EXPECT_EQ(node.pragmas[0].text, "PROPERTY o > 0;");
 }
 
 TEST(Parser, GroupsAndClocks) {
@@ -213,10 +214,11 @@ TEST(Parser, LeftHandSides) {
   EXPECT_EQ(eqs[1].lefts[0].id, "a");
   const left& slice = eqs[2].lefts[0];
   ASSERT_EQ(slice.kind, LeftSlice);
-  EXPECT_EQ(term(slice.sl.from), "ICONST 2");
-  EXPECT_EQ(slice.sl.step, nullptr);
+  EXPECT_EQ(term(slice.from()), "ICONST 2");
+  EXPECT_EQ(term(slice.to()), "ICONST 3");
+  EXPECT_EQ(slice.step(), nullptr);
   ASSERT_EQ(slice.base->kind, LeftIndex);
-  EXPECT_EQ(term(slice.base->index), "ICONST 1");
+  EXPECT_EQ(term(slice.base->index()), "ICONST 1");
   ASSERT_EQ(slice.base->base->kind, LeftField);
   EXPECT_EQ(slice.base->base->id, "f");
   EXPECT_EQ(slice.base->base->base->id, "s");
@@ -248,39 +250,47 @@ TEST(Parser, Redeclarations) {
   }
 }
 
-TEST(Parser, LexemeStoreIsKeyedByIdentity) {
+// "text@line:cstart-cend" of a place kept in the tree.
+std::string where(const XecParser::parsed_file& file, sym name, place at) {
+  Lexeme::lexeme l = file.lexeme_of(name, at);
+  return l.str + "@" + std::to_string(l.line) + ":" + std::to_string(l.cstart) + "-" +
+         std::to_string(l.cend);
+}
+
+TEST(Parser, EveryOccurrenceKeepsItsPlace) {
   XecParser::parsed_file file = parse_file("const a = b + b;\n  c = 12;");
   const val_exp* sum = file.pack.consts.at("a").exp;
-  Lexeme::lexeme first = file.store.find(&sum->ops[0]->name);
-  Lexeme::lexeme second = file.store.find(&sum->ops[1]->name);
-  EXPECT_EQ(first.str, "b");
-  EXPECT_EQ(first.cstart, 11);
-  EXPECT_EQ(second.cstart, 15);
-  Lexeme::lexeme literal = file.store.find(&file.pack.consts.at("c").exp->name);
-  EXPECT_EQ(literal.line, 2);
-  EXPECT_EQ(literal.cstart, 7);
-  EXPECT_EQ(literal.cend, 8);
-  Lexeme::lexeme name = file.store.find(&file.pack.consts.at("c").name);
-  EXPECT_EQ(name.cstart, 3);
-  const std::string same_text = "b";
-  EXPECT_EQ(file.store.find(&same_text).str, "dummy");
+  EXPECT_EQ(sum->op(0)->name(), sum->op(1)->name());  // one name, two places
+  EXPECT_EQ(where(file, sum->op(0)->name(), sum->op(0)->at()), "b@1:11-11");
+  EXPECT_EQ(where(file, sum->op(1)->name(), sum->op(1)->at()), "b@1:15-15");
+  const const_info& c = file.pack.consts.at("c");
+  EXPECT_EQ(where(file, c.exp->name(), c.exp->at()), "12@2:7-8");
+  EXPECT_EQ(where(file, c.name, c.at), "c@2:3-3");
+  EXPECT_EQ(where(file, sum->name(), no_place), "dummy@0:0-0");  // a made node has none
+  EXPECT_EQ(make_val_exp(PLUS_n, {sum->op(0), sum->op(1)})->nops, 2u);
 
   XecParser::parsed_file decls = parse_file(
       "type s = { x : int; y : bool };\ntype e = enum { r, g };\n"
-      "node n(i : int) returns (o : int); let --%MAIN\n o = i; tel");
+      "node n(i : int) returns (o : int); var l : int; let --%MAIN\n o, l = f(i.x); tel");
   const type_info& s = decls.pack.types.at("s");
-  EXPECT_EQ(decls.store.find(&s.name).cstart, 6);
-  EXPECT_EQ(decls.store.find(&s.st.fields[1]).cstart, 21);
-  EXPECT_EQ(decls.store.find(&decls.pack.types.at("e").enums[1]).cstart, 20);
+  EXPECT_EQ(where(decls, s.name, s.at), "s@1:6-6");
+  EXPECT_EQ(where(decls, "y", s.st.table.at("y").at), "y@1:21-21");
+  const type_info& e = decls.pack.types.at("e");
+  EXPECT_EQ(where(decls, e.enums[1], e.enum_at[1]), "g@2:20-20");
   const node_info& n = decls.pack.opers.at("n").node;
-  EXPECT_EQ(decls.store.find(&n.name).line, 3);
-  Lexeme::lexeme pragma = decls.store.find(&n.pragmas[0]);
-  EXPECT_EQ(pragma.str, "MAIN");
-  EXPECT_EQ(pragma.cstart, 43);
+  EXPECT_EQ(where(decls, n.name, n.at), "n@3:6-6");
+  EXPECT_EQ(where(decls, n.inputs[0].id.name, n.inputs[0].id.at), "i@3:8-8");
+  EXPECT_EQ(where(decls, n.locals[0].name, n.locals[0].at), "l@3:40-40");
+  EXPECT_EQ(where(decls, n.pragmas[0].text, n.pragmas[0].at), "MAIN@3:56-59");
+  const left& second = n.equations[0].lefts[1];
+  EXPECT_EQ(where(decls, second.id, second.at), "l@4:5-5");
+  const val_exp* call = n.equations[0].rhs;
+  EXPECT_EQ(where(decls, call->name(), call->at()), "f@4:9-9");
+  EXPECT_EQ(where(decls, call->op(0)->name(), call->op(0)->at()), "x@4:13-13");
 }
 
 TEST(Parser, ExpressionEntry) {
-  Lexeme::reset();
+  Program::reset();
   EXPECT_EQ(term(Xec::exp_of_string("o_1 >= 0 and ok")), "AND(GTE(o_1, ICONST 0), ok)");
   for (const char* bad : {"", "a b", "a;", "node"}) {
     try {
@@ -299,21 +309,21 @@ TEST(Parser, MillionLevelsOfNesting) {
 
   std::string minus;
   for (int i = 0; i < n; i++) minus += "- ";
-  Lexeme::reset();
+  Program::reset();
   XecLexer::lexer_state lexer(minus + "x");
   const val_exp* e = XecParser::xecExpEntry(lexer);
   int depth = 0;
-  for (; e->nat == UMINUS_n; e = e->ops[0]) depth++;
+  for (; e->nat == UMINUS_n; e = e->op(0)) depth++;
   EXPECT_EQ(depth, n);
 
   for (const char* op : {" + ", " = "}) {
     std::string chain = "x";
     for (int i = 0; i < n; i++) chain += std::string(op) + "x";
-    Lexeme::reset();
+    Program::reset();
     XecLexer::lexer_state chain_lexer(chain);
     const val_exp* c = XecParser::xecExpEntry(chain_lexer);
     int length = 0;
-    for (; c->ops.size() == 2; c = c->nat == PLUS_n ? c->ops[0] : c->ops[1]) length++;
+    for (; c->nops == 2; c = c->nat == PLUS_n ? c->op(0) : c->op(1)) length++;
     EXPECT_EQ(length, n) << op;
   }
   // Unbalanced: a syntax error at the end, after a million open parentheses.

@@ -29,22 +29,22 @@ std::string show(const val_exp* e) {
   switch (e->nat) {
     case TRUE_n: return "true";
     case FALSE_n: return "false";
-    case IVAL_n: return std::to_string(e->ival);
+    case IVAL_n: return std::to_string(e->ival());
     case RVAL_n: {
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%gr", e->rval);
+      std::snprintf(buf, sizeof buf, "%gr", e->rval());
       return buf;
     }
-    case IDENT_n: return e->name;
+    case IDENT_n: return e->name().str();
     case ICONST_n:
-    case RCONST_n: return "'" + e->name + "'";
+    case RCONST_n: return "'" + e->name().str() + "'";
     default: break;
   }
   std::string s = exp_nature_name(e->nat);
   s = s.substr(0, s.size() - 2);
   for (char& c : s) c = static_cast<char>(std::tolower(c));
   s += "(";
-  for (size_t k = 0; k < e->ops.size(); ++k) s += (k ? "," : "") + show(e->ops[k]);
+  for (size_t k = 0; k < e->nops; ++k) s += (k ? "," : "") + show(e->op(k));
   return s + ")";
 }
 
@@ -253,15 +253,9 @@ TEST(SimpFunc, DivisionByZeroAndIntConversionFail) {
 TEST(SimpFunc, StructuralNumbersFollowStructure) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto call = [](const char* f, exp_list ops) { return make_named_exp(CALL_n, f, std::move(ops)); };
-  auto proj = [](int64_t i, val_exp* e) {
-    val_exp* p = make_val_exp(PROJ_n, {e});
-    p->ival = i;
-    return p;
-  };
+  auto proj = [](int64_t i, val_exp* e) { return make_proj(e, i); };
   auto record = [](std::vector<ident> fields, exp_list ops) {
-    val_exp* s = make_named_exp(STRUCT_n, "pt", std::move(ops));
-    s->fields = std::move(fields);
-    return s;
+    return make_struct_exp("pt", fields, ops);
   };
   struct pair_case {
     const char* what;
@@ -307,7 +301,7 @@ TEST(SimpFunc, DeepExpressionsAreNumbered) {
   };
   val_exp *a = chain(), *b = chain();
   EXPECT_TRUE(SimpFunc::same_exp(a, b));
-  EXPECT_FALSE(SimpFunc::same_exp(a, b->ops[0]));
+  EXPECT_FALSE(SimpFunc::same_exp(a, b->op(0)));
 }
 
 }  // namespace

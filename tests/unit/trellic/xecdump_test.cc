@@ -10,16 +10,8 @@ using namespace XecAst;
 namespace {
 
 val_exp* id(const std::string& x) { return ident_exp(x); }
-val_exp* ival(int64_t v) {
-  val_exp* e = make_val_exp(IVAL_n);
-  e->ival = v;
-  return e;
-}
-val_exp* rval(double v) {
-  val_exp* e = make_val_exp(RVAL_n);
-  e->rval = v;
-  return e;
-}
+val_exp* ival(int64_t v) { return make_ival(v); }
+val_exp* rval(double v) { return make_rval(v); }
 
 // Sets the three flags for one test and clears them after.
 struct flags {
@@ -43,9 +35,8 @@ std::string printed(Print print) {
 }  // namespace
 
 TEST(XecDumpTest, ExpressionsWithoutSourceForm) {
-  val_exp* proj = make_val_exp(PROJ_n, {make_named_exp(CALL_n, "f", {id("x")})});
-  proj->ival = 1;
-  val_exp* empty_struct = make_named_exp(STRUCT_n, "T");
+  val_exp* proj = make_proj(make_named_exp(CALL_n, "f", {id("x")}), 1);
+  val_exp* empty_struct = make_struct_exp("T", {}, {});
   struct row {
     val_exp* e;
     bool usr;
@@ -93,7 +84,7 @@ TEST(XecDumpTest, DeclarationsWithEmptyLists) {
   node_info n;
   n.name = "v";
   n.outputs = {typed_clocked_ident{"ok", type_exp{BoolType, {}}, {}}};
-  n.equations = {equation{{left{LeftId, "ok", nullptr, nullptr, {}}}, make_val_exp(TRUE_n)}};
+  n.equations = {equation{single_left("ok"), make_val_exp(TRUE_n)}};
   func_info fn;
   fn.name = "f";
   XecTyping::env en = XecTyping::get_env(p, &n);

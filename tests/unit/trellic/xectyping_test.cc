@@ -263,7 +263,7 @@ TEST(XecTypingTest, EnumConstantsDeclaredOnce) {
 TEST(XecTypingTest, ResolvedTypesAndConversions) {
   world w;
   std::vector<std::string> seen;
-  iter_on_types(w.en, [&](const std::string& name, const type_eff&) { seen.push_back(name); });
+  iter_on_types(w.en, [&](sym name, type_eff) { seen.push_back(name.str()); });
   EXPECT_EQ(seen, (std::vector<std::string>{"myint", "pt"}));
   EXPECT_EQ(type_exp_of_type_eff(ident_type(w.en, "j")).kind, IntType);
   type_exp back = type_exp_of_type_eff(ident_type(w.en, "p"));
