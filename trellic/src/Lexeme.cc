@@ -10,10 +10,14 @@ namespace Lexeme {
 namespace {
 int line_now = 1;
 int64_t line_start = 0;
-uint32_t last_offset = UINT32_MAX;
-lexeme last{"dummy", 0, 0, 0};
 const lexeme dummy_lexeme{"dummy", 0, 0, 0};
 line_table current_lines;
+// What was shown last, and its lexeme once asked for.
+std::string_view shown_text = "dummy";
+token_place shown_place;
+std::string kept_text;
+lexeme last = dummy_lexeme;
+bool last_is_shown = true;
 
 uint32_t place_of(int64_t offset) {
   return offset >= 0 && offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX;
@@ -30,13 +34,9 @@ lexeme line_table::locate(std::string_view text, uint32_t offset) const {
   return {std::string(text), line, cstart, cstart + static_cast<int>(text.size()) - 1};
 }
 
-const lexeme& make(const char* text, std::size_t length, int64_t start, int64_t end, int drop) {
-  last.str.assign(text + drop, length - drop);
-  last.line = line_now;
-  last.cstart = static_cast<int>(start - line_start + drop + 1);
-  last.cend = static_cast<int>(end - line_start);
-  last_offset = place_of(start + drop);
-  return last;
+token_place place_token(int64_t start, int64_t end, int drop) {
+  return {line_now, static_cast<int>(start - line_start + drop + 1),
+          static_cast<int>(end - line_start), place_of(start + drop)};
 }
 
 void new_line(int64_t end) {
@@ -46,9 +46,29 @@ void new_line(int64_t end) {
   Verbose::printf(2, "\rreading line %4d", line_now);
 }
 
-const lexeme& last_made() { return last; }
+void show(std::string_view text, const token_place& where) {
+  shown_text = text;
+  shown_place = where;
+  last_is_shown = false;
+}
 
-uint32_t last_place() { return last_offset; }
+void keep_shown() {
+  if (shown_text.data() == kept_text.data()) return;
+  kept_text.assign(shown_text);
+  shown_text = kept_text;
+}
+
+const lexeme& last_made() {
+  if (!last_is_shown) {
+    last.str.assign(shown_text);
+    last.line = shown_place.line;
+    last.cstart = shown_place.cstart;
+    last.cend = shown_place.cend;
+    last.at = shown_place.at;
+    last_is_shown = true;
+  }
+  return last;
+}
 
 const line_table& lines() { return current_lines; }
 
@@ -61,8 +81,11 @@ line_table take_lines() {
 void new_input() {
   line_now = 1;
   line_start = 0;
+  shown_text = "dummy";
+  shown_place = token_place();
+  shown_place.line = shown_place.cstart = shown_place.cend = 0;
   last = dummy_lexeme;
-  last_offset = UINT32_MAX;
+  last_is_shown = true;
   current_lines = line_table();
 }
 

@@ -14,10 +14,11 @@ namespace Lexeme {
 
 // Text and place of one token. Columns count bytes from 1; a tab is one column.
 struct lexeme {
-  std::string str;  // token text (a pragma's without its "--%" opener)
-  int line = 0;     // line number, from 1
-  int cstart = 0;   // column of the first character of str
-  int cend = 0;     // column of the last character of the token
+  std::string str;           // token text (a pragma's without its "--%" opener)
+  int line = 0;              // line number, from 1
+  int cstart = 0;            // column of the first character of str
+  int cend = 0;              // column of the last character of the token
+  uint32_t at = UINT32_MAX;  // input offset of str, a 32-bit place (none past 4 GiB)
 };
 
 // ("dummy", 0, 0, 0): the lexeme of anything that has no known place.
@@ -38,18 +39,31 @@ class line_table {
   std::vector<int64_t> starts_{0};  // offset of the first byte of each line
 };
 
-// Builds the lexeme of the token spanning input offsets [start, end), whose
-// text is `text`, dropping its first `drop` characters; it becomes last_made.
-const lexeme& make(const char* text, std::size_t length, int64_t start, int64_t end, int drop = 0);
+// Where a token is: its line, the columns of its text's first byte and of
+// its last byte, and the input offset of its text as a 32-bit place.
+struct token_place {
+  int line = 0;
+  int cstart = 0;
+  int cend = 0;
+  uint32_t at = UINT32_MAX;
+};
+
+// The place of the token spanning input offsets [start, end) whose text
+// starts `drop` bytes in (a pragma's "--%"), on the current line.
+token_place place_token(int64_t start, int64_t end, int drop = 0);
 
 // Records that a line end was consumed; `end` is the offset just past it.
 void new_line(int64_t end);
 
-// The most recently made lexeme (the dummy one before any token).
+// The token the consumer of a scanner has just taken (or, at the end of
+// input, the last token or comment opener before it): `text` stays the
+// scanner's until its next read or keep_shown().
+void show(std::string_view text, const token_place& where);
+// Copies the text shown into this module, before the scanner's storage goes.
+void keep_shown();
+// The lexeme of what was shown last (the dummy one before any token), made
+// when asked; valid until the next show().
 const lexeme& last_made();
-// Input offset of the text of last_made (after the dropped characters), as a
-// 32-bit place: UINT32_MAX past 4 GiB.
-uint32_t last_place();
 
 // The lines of the input being read so far.
 const line_table& lines();

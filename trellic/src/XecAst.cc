@@ -76,52 +76,116 @@ ecreal ecreal_of_float(double f) {
   return s;
 }
 
+// ---- Large memory -------------------------------------------------------------
+
+namespace {
+
+// Zeroed memory mapped for large tables, with transparent huge pages where
+// the system offers them: random accesses over tens of megabytes then miss
+// the address translation caches far less often.
+void* map_large(std::size_t bytes) {
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  madvise(memory, bytes, MADV_HUGEPAGE);
+  return memory;
+}
+
+// A fixed-size zeroed array in such memory.
+template <class T>
+class large_array {
+ public:
+  explicit large_array(std::size_t size)
+      : data_(static_cast<T*>(map_large(size * sizeof(T)))), size_(size) {}
+  ~large_array() { munmap(data_, size_ * sizeof(T)); }
+  large_array(const large_array&) = delete;
+  large_array& operator=(const large_array&) = delete;
+  void swap(large_array& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+  T& operator[](std::size_t i) { return data_[i]; }
+  std::size_t size() const { return size_; }
+
+ private:
+  T* data_;
+  std::size_t size_;
+};
+
+}  // namespace
+
 // ---- Names -----------------------------------------------------------------
 
 namespace {
 
 // Texts by number (a deque: interning never moves a text, so references
-// returned by str() stay valid), and an open-addressing index on them: a
-// slot holds a number and 32 bits of its text's hash; number 0, the empty
-// text, marks a free slot and is never indexed.
+// returned by str() stay valid), and an open-addressing index on them. A
+// slot holds a number (0, the empty text, marks a free slot and is never
+// indexed), the first 8 bytes of the text, and a check word of hash bits and
+// length: a text of at most 8 bytes is compared without reading it back,
+// which saves a cache miss per lookup of a rare name.
 struct name_table {
+  struct slot {
+    uint64_t prefix;
+    uint32_t id;
+    uint32_t check;
+  };
   std::deque<std::string> texts{std::string()};
-  std::vector<uint64_t> slots = std::vector<uint64_t>(1 << 12);
+  large_array<slot> slots{1 << 12};
   std::size_t indexed = 0;
 
-  static uint32_t tag(std::size_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }
+  static std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
+  static uint32_t check_of(std::size_t hash, std::size_t length) {
+    return static_cast<uint32_t>(hash >> 40) << 8 |
+           static_cast<uint32_t>(std::min<std::size_t>(length, 255));
+  }
+  static uint64_t prefix_of(std::string_view text) {
+    uint64_t prefix = 0;
+    std::memcpy(&prefix, text.data(), std::min<std::size_t>(text.size(), 8));
+    return prefix;
+  }
   std::size_t mask() const { return slots.size() - 1; }
 
   // The slot of `text`, or the free slot where it belongs.
-  uint64_t& slot_of(std::string_view text, std::size_t hash) {
-    const uint64_t want = tag(hash);
+  slot& slot_of(std::string_view text, std::size_t hash) {
+    const uint32_t check = check_of(hash, text.size());
+    const uint64_t prefix = prefix_of(text);
     for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
-      uint64_t& s = slots[i];
-      if (s == 0) return s;
-      if ((s >> 32) == want && texts[static_cast<uint32_t>(s)] == text) return s;
+      slot& s = slots[i];
+      if (s.id == 0) return s;
+      if (s.check == check && s.prefix == prefix && (text.size() <= 8 || texts[s.id] == text))
+        return s;
     }
   }
 
+  // Texts are indexed again in number order, which reads them in sequence.
   void grow() {
-    std::vector<uint64_t> old(slots.size() * 2);
-    old.swap(slots);
-    for (uint64_t s : old) {
-      if (s == 0) continue;
-      std::size_t h = std::hash<std::string_view>()(texts[static_cast<uint32_t>(s)]);
-      slot_of(texts[static_cast<uint32_t>(s)], h) = s;
+    large_array<slot> bigger(slots.size() * 2);
+    bigger.swap(slots);
+    for (uint32_t id = 1; id < texts.size(); id++) {
+      const std::string& text = texts[id];
+      std::size_t hash = hash_of(text);
+      slot_of(text, hash) = {prefix_of(text), id, check_of(hash, text.size())};
     }
   }
 
-  uint32_t intern(std::string_view text) {
+  uint32_t intern(std::string_view text, std::size_t hash) {
     if (text.empty()) return 0;
-    std::size_t hash = std::hash<std::string_view>()(text);
-    uint64_t& s = slot_of(text, hash);
-    if (s != 0) return static_cast<uint32_t>(s);
+    slot& s = slot_of(text, hash);
+    if (s.id != 0) return s.id;
     auto id = static_cast<uint32_t>(texts.size());
     texts.emplace_back(text);
-    s = (uint64_t{tag(hash)} << 32) | id;
+    s = {prefix_of(text), id, check_of(hash, text.size())};
     if (2 * ++indexed > slots.size()) grow();
     return id;
+  }
+
+  void prefetch(std::size_t hash) { __builtin_prefetch(&slots[hash & mask()]); }
+
+  void clear() {
+    texts.assign(1, std::string());
+    large_array<slot> empty(1 << 12);
+    slots.swap(empty);
+    indexed = 0;
   }
 };
 
@@ -132,13 +196,21 @@ name_table& names() {
 
 }  // namespace
 
-sym::sym(std::string_view text) : id_(names().intern(text)) {}
+sym::sym(std::string_view text) : id_(names().intern(text, name_table::hash_of(text))) {}
+
+sym::sym(std::string_view text, std::size_t hash) : id_(names().intern(text, hash)) {}
+
+std::size_t sym::prepare(std::string_view text) {
+  std::size_t hash = name_table::hash_of(text);
+  names().prefetch(hash);
+  return hash;
+}
 
 std::optional<sym> sym::find(std::string_view text) {
   if (text.empty()) return sym();
-  uint64_t s = names().slot_of(text, std::hash<std::string_view>()(text));
-  if (s == 0) return std::nullopt;
-  return from_id(static_cast<uint32_t>(s));
+  uint32_t id = names().slot_of(text, name_table::hash_of(text)).id;
+  if (id == 0) return std::nullopt;
+  return from_id(id);
 }
 
 const std::string& sym::str() const { return names().texts[id_]; }
@@ -159,8 +231,7 @@ const char* exp_nature_name(exp_nature nat) { return nature_names[nat]; }
 namespace {
 
 // Memory comes in large blocks: addresses never move and allocation is a
-// bump. Blocks are mapped with transparent huge pages where the system
-// offers them, which saves most page faults on files of millions of nodes.
+// bump. Large mappings save most page faults on files of millions of nodes.
 // A request larger than a block gets a mapping of its own.
 class tree_arena {
  public:
@@ -210,7 +281,7 @@ tree_arena& arena() {
 
 void release_tree() {
   arena().release();
-  *&names() = name_table();
+  names().clear();
 }
 
 // ---- Expression nodes -----------------------------------------------------------------

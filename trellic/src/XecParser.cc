@@ -63,25 +63,29 @@ mark push_value(context& ctx, token name, val_exp* value) {
   return push(ctx.values, field_value{name.name(), value});
 }
 
-mark push_left(context& ctx, const left_ref& l) {
-  return push(ctx.lefts, left{l.kind, sym::from_id(l.id), l.at, l.base, l.exps});
+mark push_group(context& ctx, mark names, type_ref type) {
+  return push(ctx.groups, typed_group{names, type});
 }
 
-mark push_params(context& ctx, typed_group group) {
+mark push_params(context& ctx, mark group) {
   auto first = static_cast<mark>(ctx.params.size());
-  for (token name : items(ctx.names, group.names))
-    ctx.params.push_back({name.name(), to_type(group.type), name.at});
-  cut(ctx.names, group.names);
+  const typed_group g = ctx.groups[group];
+  for (token name : items(ctx.names, g.names))
+    ctx.params.push_back({name.name(), to_type(g.type), name.at});
+  cut(ctx.names, g.names);
+  cut(ctx.groups, group);
   return first;
 }
 
-mark push_vars(context& ctx, typed_group group, uint32_t clock) {
+mark push_vars(context& ctx, mark group, uint32_t clock) {
   auto first = static_cast<mark>(ctx.vars.size());
+  const typed_group g = ctx.groups[group];
   std::optional<ident> on;
   if (clock) on = sym::from_id(clock);
-  for (token name : items(ctx.names, group.names))
-    ctx.vars.push_back({name.name(), to_type(group.type), on, name.at});
-  cut(ctx.names, group.names);
+  for (token name : items(ctx.names, g.names))
+    ctx.vars.push_back({name.name(), to_type(g.type), on, name.at});
+  cut(ctx.names, g.names);
+  cut(ctx.groups, group);
   return first;
 }
 
@@ -255,22 +259,26 @@ void add_pragma(context& ctx, token p) { current_body(ctx).pragmas.push_back({p.
 
 // ---- Left-hand sides and types --------------------------------------------------------
 
-static const left* base_of(const left_ref& l) {
-  return make_left_base(left{l.kind, sym::from_id(l.id), l.at, l.base, l.exps});
+mark left_id(context& ctx, token name) {
+  return push(ctx.lefts, left{LeftId, name.name(), name.at, nullptr, nullptr});
 }
 
-left_ref left_id(token name) { return {LeftId, name.text, name.at, nullptr, nullptr}; }
-
-left_ref left_field(const left_ref& base, token name) {
-  return {LeftField, name.text, name.at, base_of(base), nullptr};
+mark left_field(context& ctx, mark item, token name) {
+  left& l = ctx.lefts[item];
+  l = left{LeftField, name.name(), name.at, make_left_base(l), nullptr};
+  return item;
 }
 
-left_ref left_index(const left_ref& base, val_exp* index) {
-  return {LeftIndex, 0, no_place, base_of(base), make_left_exps({index})};
+mark left_index(context& ctx, mark item, val_exp* index) {
+  left& l = ctx.lefts[item];
+  l = left{LeftIndex, {}, no_place, make_left_base(l), make_left_exps({index})};
+  return item;
 }
 
-left_ref left_slice(const left_ref& base, val_exp* from, val_exp* to, val_exp* step) {
-  return {LeftSlice, 0, no_place, base_of(base), make_left_exps({from, to, step})};
+mark left_slice(context& ctx, mark item, val_exp* from, val_exp* to, val_exp* step) {
+  left& l = ctx.lefts[item];
+  l = left{LeftSlice, {}, no_place, make_left_base(l), make_left_exps({from, to, step})};
+  return item;
 }
 
 type_ref type_id(token name) { return {TypeId, name.text}; }

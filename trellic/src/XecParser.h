@@ -44,7 +44,8 @@ parsed_file xecFile(XecLexer::lexer_state& tokens);
 XecAst::val_exp* xecExpEntry(XecLexer::lexer_state& tokens);
 
 // ---- Used by the grammar actions only ----------------------------------------
-// Grammar values are trivially copyable (bison moves them with memcpy).
+// Grammar values are trivially copyable (bison moves them with memcpy) and
+// at most 8 bytes.
 // Lists are not values: their items go on stacks of the context, and a list
 // value is the `mark` where its first item is. A list is always complete
 // before an enclosing list of the same kind takes its next item, so each
@@ -67,16 +68,7 @@ struct type_ref {
   uint32_t id;  // sym number, for TypeId
 };
 
-// One left-hand side item, as XecAst::left.
-struct left_ref {
-  XecAst::left_kind kind;
-  uint32_t id;
-  XecAst::place at;
-  const XecAst::left* base;
-  XecAst::val_exp* const* exps;
-};
-
-// The names of a group 'a, b : t' (on the token stack) and their type.
+// A group 'a, b : t': its names (on the name stack) and their type.
 struct typed_group {
   mark names;
   type_ref type;
@@ -115,6 +107,7 @@ struct context {
   // List stacks.
   std::vector<XecAst::val_exp*> exps;
   std::vector<token> names;
+  std::vector<typed_group> groups;
   std::vector<XecAst::typed_ident> params;
   std::vector<XecAst::typed_clocked_ident> vars;
   std::vector<XecAst::input> inputs;
@@ -133,10 +126,11 @@ mark push_exp(context& ctx, XecAst::val_exp* e);
 mark push_name(context& ctx, token name);
 mark push_field(context& ctx, token name, type_ref type, XecAst::val_exp* def);
 mark push_value(context& ctx, token name, XecAst::val_exp* value);
-mark push_left(context& ctx, const left_ref& l);
-// A group 'a, b : t' as parameters, or as variables on `clock` (0: none).
-mark push_params(context& ctx, typed_group group);
-mark push_vars(context& ctx, typed_group group, uint32_t clock);
+// A group 'a, b : t' of names from `names`; then the group as parameters, or
+// as variables on `clock` (0: none).
+mark push_group(context& ctx, mark names, type_ref type);
+mark push_params(context& ctx, mark group);
+mark push_vars(context& ctx, mark group, uint32_t clock);
 // The variables from `vars` as inputs of `kind`.
 mark push_inputs(context& ctx, XecAst::input_kind kind, mark vars);
 
@@ -161,12 +155,14 @@ bool record_struct(context& ctx, token name, mark fields);
 bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark outputs);
 bool record_node(context& ctx, token name, mark inputs, mark outputs, mark locals, body* items);
 
-// Left-hand sides.
-left_ref left_id(token name);
-left_ref left_field(const left_ref& base, token name);
-left_ref left_index(const left_ref& base, XecAst::val_exp* index);
-left_ref left_slice(const left_ref& base, XecAst::val_exp* from, XecAst::val_exp* to,
-                    XecAst::val_exp* step);
+// Left-hand sides, on the left stack: an item is pushed as an identifier,
+// and each selection applied to it replaces it in place with the selection
+// of (a copy of) what it was.
+mark left_id(context& ctx, token name);
+mark left_field(context& ctx, mark item, token name);
+mark left_index(context& ctx, mark item, XecAst::val_exp* index);
+mark left_slice(context& ctx, mark item, XecAst::val_exp* from, XecAst::val_exp* to,
+                XecAst::val_exp* step);
 
 // Types as written.
 type_ref type_id(token name);

@@ -8,9 +8,10 @@
  * after an expression is always a field selection: "." binds tighter than
  * any operator that can end a constant item.
  *
- * Values are trivially copyable (tokens, types, marks of lists, pointers to
- * nodes in the tree arena), so the parser stack relocates with memcpy and
- * grows to YYMAXDEPTH levels of nesting. Lists keep their items on the
+ * Values are trivially copyable and 8 bytes at most (tokens, types, marks of
+ * lists, pointers to nodes in the tree arena): the parser stack relocates
+ * with memcpy and grows to YYMAXDEPTH levels of nesting, and a value moves
+ * in one register. Lists keep their items on the
  * stacks of the context (see XecParser.h); the only heap value is the node
  * body being read, freed by the %destructor when a parse stops early. */
 %require "3.2"
@@ -40,8 +41,6 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
   XecParser::build::mark list;
   XecAst::val_exp *exp;
   XecParser::build::type_ref type;
-  XecParser::build::typed_group group;
-  XecParser::build::left_ref left;
   XecParser::build::body *body;
   bool flag;
 }
@@ -76,12 +75,10 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
 
 %type <tok> ident
 %type <list> identList expList paramList varGroup varList localsOpt inputList inputGroup
-%type <list> fieldDecls fieldDecl fieldValues lhs leftList
+%type <list> fieldDecls fieldDecl fieldValues lhs leftList leftItem typedIds
 %type <exp> exp stepOpt
 %type <type> typeRef baseType
-%type <group> typedIds
 %type <body> body
-%type <left> leftItem
 %type <flag> functionKw
 
 %%
@@ -209,7 +206,7 @@ varGroup
   ;
 
 typedIds
-  : identList TK_COLON typeRef          { $$ = typed_group{$1, $3}; }
+  : identList TK_COLON typeRef          { $$ = push_group(ctx, $1, $3); }
   ;
 
 identList
@@ -242,17 +239,17 @@ lhs
   ;
 
 leftList
-  : leftItem                            { $$ = push_left(ctx, $1); }
-  | leftList TK_COMA leftItem           { $$ = $1; push_left(ctx, $3); }
+  : leftItem
+  | leftList TK_COMA leftItem           { $$ = $1; }
   ;
 
 leftItem
-  : ident                               { $$ = left_id($1); }
-  | leftItem TK_DOT ident               { $$ = left_field($1, $3); }
+  : ident                               { $$ = left_id(ctx, $1); }
+  | leftItem TK_DOT ident               { $$ = left_field(ctx, $1, $3); }
   | leftItem TK_OPEN_BRACKET exp TK_CLOSE_BRACKET
-                                        { $$ = left_index($1, $3); }
+                                        { $$ = left_index(ctx, $1, $3); }
   | leftItem TK_OPEN_BRACKET exp TK_CDOTS exp stepOpt TK_CLOSE_BRACKET
-                                        { $$ = left_slice($1, $3, $5, $6); }
+                                        { $$ = left_slice(ctx, $1, $3, $5, $6); }
   ;
 
 stepOpt
@@ -337,7 +334,7 @@ static int xeclex(XECSTYPE *value, XecParser::build::context &ctx) {
     case XecLexer::TK_ICONST:
     case XecLexer::TK_RCONST:
     case XecLexer::TK_PRAGMA:
-      value->tok = {XecAst::sym(Lexeme::last_made().str).id(), Lexeme::last_place()};
+      value->tok = {ctx.tokens.name().id(), ctx.tokens.place()};
       break;
     default:
       break;

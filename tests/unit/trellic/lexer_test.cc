@@ -2,6 +2,7 @@
 // lexical error, checked through the token stream.
 #include <gtest/gtest.h>
 
+#include "Verbose.h"
 #include "front_helpers.h"
 
 namespace {
@@ -91,6 +92,45 @@ TEST(Lexer, UnterminatedCommentPointsAtItsOpener) {
                 "Fatal error: exception XecLexer.Lexical_error(\"unterminated comment\", 2, 3)");
     }
   }
+}
+
+// The scanner reads tokens ahead of its consumer; what the consumer sees
+// must not show it: each token's lexeme when it is given, a failure met ahead
+// only once the tokens before it are given, names interned in order.
+TEST(Lexer, ReadingAheadShowsNothing) {
+  std::string text, expected;
+  for (int i = 0; i < 100; i++) {
+    const std::string id = "v" + std::to_string(i % 10) + std::to_string(i / 10);
+    text += id + (i % 5 == 4 ? "\n" : " ");
+    expected += (i ? " " : "") + std::string("IDENT ") + id + " " + std::to_string(i / 5 + 1) +
+                ":" + std::to_string(4 * (i % 5) + 1) + "-" + std::to_string(4 * (i % 5) + 3);
+  }
+  EXPECT_EQ(tokens(text + "(* c *)"), expected);
+
+  Program::reset();
+  XecLexer::lexer_state lexer(text + "(* open");
+  for (int i = 0; i < 100; i++) {
+    ASSERT_EQ(lexer.next(), XecLexer::TK_IDENT) << i;
+    EXPECT_EQ(lexer.name().str(), Lexeme::last_made().str);
+    EXPECT_EQ(lexer.name().id(), static_cast<uint32_t>(i + 1));  // first names first
+  }
+  EXPECT_THROW(lexer.next(), XecLexer::Lexical_error);
+  EXPECT_EQ(Lexeme::last_made().str, "(*");
+  EXPECT_EQ(Lexeme::last_made().line, 21);
+}
+
+TEST(Lexer, EachLineIsReportedWhenItsTokenIsTaken) {
+  Program::reset();
+  Verbose::set_level(2);
+  XecLexer::lexer_state lexer("a\nb\nc");
+  std::string seen;
+  for (int i = 0; i < 3; i++) {
+    testing::internal::CaptureStderr();
+    lexer.next();
+    seen += Lexeme::last_made().str + "[" + testing::internal::GetCapturedStderr() + "]";
+  }
+  EXPECT_EQ(seen, "a[]b[\rreading line    2]c[\rreading line    3]");
+  Program::reset();
 }
 
 TEST(Lexer, HugeTokensAndInputs) {

@@ -108,6 +108,8 @@ TEST(Parser, AcceptedLanguage) {
       {"const c = (a, b,);", ")@1:17"},
       {"node f(", "(@1:7"},
       {"node f(x : int) returns (y : int); let y = x; tel (* trailing *) node", "node@1:66"},
+      // The scanner reads ahead: a lexical error after the syntax error waits its turn.
+      {"const c = ; a b c d e f (* open", ";@1:11"},
   };
   for (const shape_case& c : cases) EXPECT_EQ(syntax_error_at(c.source), c.tree) << c.source;
 }
@@ -230,6 +232,8 @@ TEST(Parser, Redeclarations) {
        "a@2:14 bad constant declaration, ident already declared"},
       {"type a; const a = 1; node a(x : int) returns (y : int); let y = x; tel", "accepted"},
       {"a, b, a", "a@1:7 bad type declaration, ident already declared"},
+      {"const a = 1; const a = 2; x y z (* open",
+       "a@1:20 bad constant declaration, ident already declared"},
       {"type s = { x : int; x : bool };", "x@1:21 bad field declaration, ident already declared"},
       {"type s; type s = { x : int; x : bool };",
        "x@1:29 bad field declaration, ident already declared"},
