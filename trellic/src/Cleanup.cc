@@ -11,7 +11,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "XecDump.h"
@@ -25,15 +24,16 @@ namespace {
 
 bool cleanall = false;
 
-// Calls visit(name) for each IDENT_n under `e`, skipping nodes already in
-// `seen` (expressions may be shared) and adding the others to it.
+// Calls visit(name) for each IDENT_n under `e`, skipping the nodes with
+// operands already in `seen` (expressions may be shared) and adding the
+// others to it; a leaf may be visited again.
 template <typename Visit>
-void each_ident(const val_exp* e, std::unordered_set<const val_exp*>& seen, Visit visit) {
+void each_ident(const val_exp* e, flat_set<const val_exp*>& seen, Visit visit) {
   std::vector<const val_exp*> todo{e};
   while (!todo.empty()) {
     const val_exp* x = todo.back();
     todo.pop_back();
-    if (!seen.insert(x).second) continue;
+    if (x->nops && !seen.insert(x)) continue;
     if (x->nat == IDENT_n) visit(x->name());
     for (std::size_t i = x->nops; i-- > 0;) todo.push_back(x->op(i));
   }
@@ -46,8 +46,8 @@ struct marker {
   sym_map<ident> clocks;                         // variable -> its declared clock
   sym_map<std::vector<std::size_t>> asserts_of;  // name -> assertions
   std::vector<bool> concerned;                   // per assertion: mentions a useful name
-  std::unordered_set<ident> used;
-  std::unordered_set<const val_exp*> seen;
+  flat_set<ident> used;
+  flat_set<const val_exp*> seen;
   std::vector<ident> pending;
 
   explicit marker(const node_info& n) : node(n), defs(make_def_table(n)) {
@@ -56,7 +56,7 @@ struct marker {
     for (const typed_clocked_ident& v : n.locals) note_clock(v);
     concerned.assign(n.asserts.size(), false);
     for (std::size_t i = 0; i < n.asserts.size(); i++) {
-      std::unordered_set<const val_exp*> local_seen;
+      flat_set<const val_exp*> local_seen;
       each_ident(n.asserts[i], local_seen, [&](ident x) {
         std::vector<std::size_t>& list = asserts_of[x];
         if (list.empty() || list.back() != i) list.push_back(i);
@@ -74,8 +74,8 @@ struct marker {
     while (!pending.empty()) {
       ident name = pending.back();
       pending.pop_back();
-      if (!used.insert(name).second) continue;
-      if (auto d = defs.find(name); d != defs.end()) mark_exp(d->second);
+      if (!used.insert(name)) continue;
+      if (val_exp** d = defs.find(name)) mark_exp(*d);
       if (auto c = clocks.find(name); c != clocks.end()) pending.push_back(c->second);
       if (auto a = asserts_of.find(name); a != asserts_of.end())
         for (std::size_t i : a->second)
@@ -89,7 +89,7 @@ struct marker {
   // Queues every name of `e` not walked yet.
   void mark_exp(const val_exp* e) {
     each_ident(e, seen, [&](ident x) {
-      if (!used.count(x)) pending.push_back(x);
+      if (!used.contains(x)) pending.push_back(x);
     });
   }
 };
@@ -110,14 +110,14 @@ node_info clean_node(const node_info& node) {
   node_info out;
   out.name = node.name;
   for (const input& in : node.inputs)
-    if (!cleanall || m.used.count(in.id.name)) out.inputs.push_back(in);
+    if (!cleanall || m.used.contains(in.id.name)) out.inputs.push_back(in);
   out.outputs = node.outputs;
   for (const typed_clocked_ident& v : node.locals)
-    if (m.used.count(v.name)) out.locals.push_back(v);
+    if (m.used.contains(v.name)) out.locals.push_back(v);
   for (std::size_t i = 0; i < node.asserts.size(); i++)
     if (m.concerned[i]) out.asserts.push_back(node.asserts[i]);
   for (const equation& eq : node.equations)
-    if (!is_plain(eq) || m.used.count(eq.lefts[0].id)) out.equations.push_back(eq);
+    if (!is_plain(eq) || m.used.contains(eq.lefts[0].id)) out.equations.push_back(eq);
   out.pragmas = node.pragmas;
   return out;
 }

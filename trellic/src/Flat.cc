@@ -33,16 +33,30 @@ struct flattener {
 
   // "_flat_%03d" for the counter, moving past names already declared. The
   // counter stays on the name returned: the next request finds it declared.
+  // Each new name is a miss in the name table: the name after the one
+  // returned is prepared at once, so that its miss overlaps the work until
+  // the next request.
   ident fresh_name() {
     for (;;) {
-      char buf[32];
-      int length = std::snprintf(buf, sizeof buf, "_flat_%03ld", counter);
-      std::optional<ident> known = sym::find(std::string_view(buf, length));
-      if (!known) return ident(std::string_view(buf, length));
-      if (!XecTyping::has_flow(en, *known)) return *known;
+      ident name = name_of(counter);
+      if (!XecTyping::has_flow(en, name)) {
+        prepared_for = counter + 1;
+        prepared = sym::prepare(text_of(prepared_for));
+        return name;
+      }
       counter++;
     }
   }
+  ident name_of(long n) {
+    std::string_view text = text_of(n);
+    return n == prepared_for ? ident(text, prepared) : ident(text);
+  }
+  std::string_view text_of(long n) {
+    return {buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "_flat_%03ld", n))};
+  }
+  char buf[32];
+  long prepared_for = -1;
+  std::size_t prepared = 0;
 
   // Defines a new local as `e` (whose operands are names or constants) and
   // returns the name's expression. The type is computed before the clock, so
@@ -117,7 +131,6 @@ node_info flat_this_node(const pack& p, const node_info& node) {
   flattener fl(XecTyping::get_env(p, &node));
   std::size_t moved = moved_operands(node);
   fl.en.flows.reserve(fl.en.flows.size() + moved);
-  fl.en.memo.reserve(moved);
   fl.locals.reserve(node.locals.size() + moved);
   fl.locals.assign(node.locals.begin(), node.locals.end());
   fl.new_equations.reserve(moved + node.equations.size());

@@ -19,55 +19,11 @@ using namespace XecAst;  // the _n kinds
 
 namespace {
 
-// Open-addressing table from nonzero 64-bit keys to numbers. The numbering
-// makes a few lookups per node; a node-based map would cost an allocation
-// and a scattered read each time.
-class flat_table {
- public:
-  // The value stored under `key`, or null. Valid until the next insert.
-  uint32_t* find(uint64_t key) {
-    for (size_t i = home(key);; i = (i + 1) & mask()) {
-      if (slots_[i].key == key) return &slots_[i].value;
-      if (slots_[i].key == 0) return nullptr;
-    }
-  }
-  // Stores `value` under `key`, which must be absent.
-  void insert(uint64_t key, uint32_t value) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    place(key, value);
-    ++used_;
-  }
-
- private:
-  struct slot {
-    uint64_t key = 0;
-    uint32_t value = 0;
-  };
-  std::vector<slot> slots_ = std::vector<slot>(1024);
-  size_t used_ = 0;
-
-  size_t mask() const { return slots_.size() - 1; }
-  size_t home(uint64_t key) const { return ((key * 0x9e3779b97f4a7c15ULL) >> 20) & mask(); }
-  void place(uint64_t key, uint32_t value) {
-    size_t i = home(key);
-    while (slots_[i].key != 0) i = (i + 1) & mask();
-    slots_[i] = {key, value};
-  }
-  void grow() {
-    std::vector<slot> old(2 * slots_.size());
-    old.swap(slots_);
-    for (const slot& s : old)
-      if (s.key) place(s.key, s.value);
-  }
-};
-
-uint64_t key_of(const val_exp* e) { return reinterpret_cast<uintptr_t>(e); }
-
 struct numbering {
-  flat_table id_of;                      // node address -> number
-  std::vector<const val_exp*> rep;       // a node of each number
-  std::vector<uint32_t> next_same_hash;  // chain of numbers per shape hash
-  flat_table by_shape;                   // shape hash (nonzero) -> last number
+  flat_map<const val_exp*, uint32_t> id_of;  // node address -> number
+  std::vector<const val_exp*> rep;           // a node of each number
+  std::vector<uint32_t> next_same_hash;      // chain of numbers per shape hash
+  flat_map<uint64_t, uint32_t> by_shape;     // shape hash (nonzero) -> last number
 };
 
 const uint32_t no_number = UINT32_MAX;
@@ -79,7 +35,7 @@ numbering& ids() {
 }
 
 // The number of a node known to be numbered.
-uint32_t known_id(const val_exp* e) { return *ids().id_of.find(key_of(e)); }
+uint32_t known_id(const val_exp* e) { return *ids().id_of.find(e); }
 
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
@@ -142,7 +98,7 @@ uint32_t number_node(const val_exp* e) {
   if (head)
     *head = id;
   else
-    t.by_shape.insert(h, id);
+    t.by_shape.try_emplace(h, id);
   return id;
 }
 
@@ -151,7 +107,7 @@ uint32_t number_node(const val_exp* e) {
 // Post-order walk with an explicit stack, skipping numbered nodes.
 uint32_t exp_id(const val_exp* root) {
   numbering& t = ids();
-  if (const uint32_t* known = t.id_of.find(key_of(root))) return *known;
+  if (const uint32_t* known = t.id_of.find(root)) return *known;
   std::vector<std::pair<const val_exp*, size_t>> stack{{root, 0}};
   while (!stack.empty()) {
     const val_exp* e = stack.back().first;
@@ -159,10 +115,10 @@ uint32_t exp_id(const val_exp* root) {
     if (next < e->nops) {
       stack.back().second = next + 1;
       const val_exp* op = e->op(next);
-      if (!t.id_of.find(key_of(op))) stack.push_back({op, 0});
+      if (!t.id_of.find(op)) stack.push_back({op, 0});
       continue;
     }
-    t.id_of.insert(key_of(e), number_node(e));
+    t.id_of.try_emplace(e, number_node(e));
     stack.pop_back();
   }
   return known_id(root);

@@ -101,9 +101,8 @@ bool start_exp(state& st, task_stack& stack, val_exp*& result, bool& pending) {
   t.started = true;
   pending = false;
   t.id = exp_id(t.e);
-  auto known = st.exp_results.find(t.id);
-  if (known != st.exp_results.end()) {
-    result = known->second;
+  if (val_exp** known = st.exp_results.find(t.id)) {
+    result = *known;
     return true;
   }
   switch (t.e->nat) {
@@ -113,10 +112,10 @@ bool start_exp(state& st, task_stack& stack, val_exp*& result, bool& pending) {
     case RCONST_n:
       return finish(st, t, SimpFunc::rval_exp(float_of_ecreal(t.e->name().str())), result);
     case IDENT_n: {
-      auto def = st.defs.find(t.e->name());
-      if (def == st.defs.end()) return finish(st, t, t.e, result);
+      val_exp** def = st.defs.find(t.e->name());
+      if (!def) return finish(st, t, t.e, result);
       t.waiting_var = true;
-      stack.push_back(var_task(def->first, def->second));
+      stack.push_back(var_task(t.e->name(), *def));
       return false;
     }
     default: pending = true; return false;
@@ -172,7 +171,7 @@ val_exp* run(state& st, task first) {
 }
 
 bool is_free(const state& st, const val_exp* e) {
-  return e->nat == IDENT_n && !st.defs.count(e->name());
+  return e->nat == IDENT_n && !st.defs.contains(e->name());
 }
 
 // Hypotheses from one assertion: `not x` makes x false; `l = r` with l (or
@@ -215,9 +214,9 @@ val_exp* simplify_exp(state& st, val_exp* e) { return run(st, exp_task(e)); }
 val_exp* simplify_var_def(state& st, ident x) {
   auto known = st.var_results.find(x);
   if (known != st.var_results.end() && known->second) return known->second;
-  auto def = st.defs.find(x);
-  if (def == st.defs.end()) throw Errors::Global_error("no definition for" + x.str());
-  return run(st, var_task(def->first, def->second));
+  val_exp** def = st.defs.find(x);
+  if (!def) throw Errors::Global_error("no definition for" + x.str());
+  return run(st, var_task(x, *def));
 }
 
 node_info simplify_node(const pack& p, const node_info& node) {

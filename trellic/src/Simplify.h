@@ -29,9 +29,9 @@ using XecAst::val_exp;
 struct state {
   // variable -> its result; null while its definition is being simplified
   XecAst::sym_map<val_exp*> var_results;
-  std::unordered_map<uint32_t, val_exp*> exp_results;  // SimpFunc::exp_id -> result
-  XecAst::def_table defs;                              // variable -> definition
-  const XecAst::pack* pack = nullptr;                  // not used by the rules
+  XecAst::flat_map<uint32_t, val_exp*> exp_results;  // SimpFunc::exp_id -> result
+  XecAst::def_table defs;                            // variable -> definition
+  const XecAst::pack* pack = nullptr;                // not used by the rules
   const XecAst::node_info* node = nullptr;
 };
 

@@ -35,9 +35,11 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace XecAst {
@@ -84,7 +86,7 @@ using ident = sym;
 using ecint = std::string;
 using ecreal = std::string;
 
-// Maps keyed by name.
+// Maps keyed by name, for declarations (a value keeps its address).
 template <class T>
 using sym_map = std::unordered_map<sym, T>;
 
@@ -96,6 +98,126 @@ struct std::hash<XecAst::sym> {
 };
 
 namespace XecAst {
+
+// ---- Flat maps ----------------------------------------------------------------
+// The passes keep facts about millions of nodes and names. A flat_map holds
+// them in one array with open addressing: no allocation per entry and no
+// pointer chasing. Keys are never removed; a value moves when the map grows,
+// so a pointer to it is good until the next insertion.
+//
+// Each key type has a value that is never a key (an empty slot) and a hash:
+// a sym hashes to its number, so names declared together (numbered in
+// order) land together; addresses and integers are spread by a multiplier.
+template <class K>
+struct flat_key;
+template <>
+struct flat_key<sym> {
+  static sym none() { return sym(); }
+  static uint64_t hash(sym s) { return s.id(); }
+};
+template <class T>
+struct flat_key<T*> {
+  static T* none() { return nullptr; }
+  static uint64_t hash(T* p) {
+    return (reinterpret_cast<uintptr_t>(p) >> 3) * 0x9e3779b97f4a7c15ULL >> 24;
+  }
+};
+template <>
+struct flat_key<uint32_t> {
+  static uint32_t none() { return UINT32_MAX; }
+  static uint64_t hash(uint32_t k) { return k * 0x9e3779b97f4a7c15ULL >> 24; }
+};
+template <>
+struct flat_key<uint64_t> {
+  static uint64_t none() { return 0; }
+  static uint64_t hash(uint64_t k) { return k * 0x9e3779b97f4a7c15ULL >> 24; }
+};
+
+template <class K, class V>
+class flat_map {
+ public:
+  std::size_t size() const { return used_; }
+  bool empty() const { return used_ == 0; }
+
+  // Room for n keys without growing.
+  void reserve(std::size_t n) {
+    std::size_t want = 16;
+    while (want < 2 * n) want *= 2;
+    if (want > slots_.size()) rehash(want);
+  }
+
+  V* find(K key) {
+    if (slots_.empty()) return nullptr;
+    slot& s = slots_[probe(key)];
+    return s.key == key ? &s.value : nullptr;
+  }
+  const V* find(K key) const { return const_cast<flat_map*>(this)->find(key); }
+  bool contains(K key) const { return find(key) != nullptr; }
+
+  // The value under `key`, made from `value` if absent; true when made.
+  std::pair<V*, bool> try_emplace(K key, V value = V()) {
+    if (2 * (used_ + 1) > slots_.size()) rehash(slots_.empty() ? 16 : 2 * slots_.size());
+    slot& s = slots_[probe(key)];
+    if (s.key == key) return {&s.value, false};
+    s.key = key;
+    s.value = std::move(value);
+    used_++;
+    return {&s.value, true};
+  }
+  V& operator[](K key) { return *try_emplace(key).first; }
+  // The value under a key that must be there.
+  const V& at(K key) const {
+    const V* v = find(key);
+    if (!v) throw std::out_of_range("flat_map::at");
+    return *v;
+  }
+
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct slot {
+    K key = flat_key<K>::none();
+    V value{};
+  };
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
+
+  // The slot of `key`, or the empty slot where it belongs.
+  std::size_t probe(K key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = flat_key<K>::hash(key) & mask;
+    while (!(slots_[i].key == key) && !(slots_[i].key == flat_key<K>::none())) i = (i + 1) & mask;
+    return i;
+  }
+  void rehash(std::size_t size) {
+    std::vector<slot> old(size);
+    old.swap(slots_);
+    for (slot& s : old)
+      if (!(s.key == flat_key<K>::none())) {
+        slot& to = slots_[probe(s.key)];
+        to.key = s.key;
+        to.value = std::move(s.value);
+      }
+  }
+};
+
+// Sets of such keys.
+template <class K>
+class flat_set {
+ public:
+  // True when `key` was not in the set.
+  bool insert(K key) { return map_.try_emplace(key).second; }
+  bool contains(K key) const { return map_.contains(key); }
+  std::size_t size() const { return map_.size(); }
+  void reserve(std::size_t n) { map_.reserve(n); }
+
+ private:
+  struct nothing {};
+  flat_map<K, nothing> map_;
+};
 
 // ---- Places ----------------------------------------------------------------
 // Byte offset of an occurrence in its input. Inputs past 4 GiB keep no place
@@ -125,15 +247,16 @@ struct type_exp {
 
 // ---- Expressions ---------------------------------------------------------
 // ORDER: the names table in XecAst.cc is generated from this same list.
-#define XEC_EXP_NATURES(X)                                                                       \
-  X(TRUE_n)                                                                                      \
-  X(FALSE_n)                                                                                     \
-  X(PRE_n)                                                                                       \
-  X(CURRENT_n) X(NOT_n) X(UMINUS_n) X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n)     \
-      X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) \
-          X(MINUS_n) X(PLUS_n) X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n)   \
-              X(RCONST_n) X(IVAL_n) X(RVAL_n) X(IDENT_n) X(CALL_n) X(FIELD_n) X(PROJ_n)          \
-                  X(STRUCT_n)
+#define XEC_EXP_NATURES(X)                                                                         \
+  X(TRUE_n)                                                                                        \
+  X(FALSE_n)                                                                                       \
+  X(PRE_n)                                                                                         \
+  X(CURRENT_n)                                                                                     \
+  X(NOT_n)                                                                                         \
+  X(UMINUS_n) X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n)          \
+      X(EQUAL_n) X(NEQ_n) X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) \
+          X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n)    \
+              X(RVAL_n) X(IDENT_n) X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
 
 #define XEC_ENUM_ITEM(name) name,
 enum exp_nature : unsigned char { XEC_EXP_NATURES(XEC_ENUM_ITEM) };
@@ -357,7 +480,7 @@ struct pack {
 };
 
 // ---- Definition table -----------------------------------------------------------
-using def_table = sym_map<val_exp*>;
+using def_table = flat_map<ident, val_exp*>;
 
 // Maps each variable defined by an equation of `node` to its defining
 // expression (PROJ_n i of the rhs for the i-th left of a tuple equation).

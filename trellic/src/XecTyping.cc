@@ -80,20 +80,18 @@ void declare_flow(env& en, type_eff t, const clock& c, ident name) {
     throw Errors::Global_error("flow declared twice: " + name.str());
 }
 
-bool has_flow(const env& en, ident name) { return en.flows.count(name) != 0; }
+bool has_flow(const env& en, ident name) { return en.flows.contains(name); }
 
 type_eff ident_type(const env& en, ident name) {
-  auto it = en.flows.find(name);
-  if (it == en.flows.end())
-    throw Errors::Global_error("Typing.ident_type: undeclared flow: " + name.str());
-  return it->second.type;
+  const flow* f = en.flows.find(name);
+  if (!f) throw Errors::Global_error("Typing.ident_type: undeclared flow: " + name.str());
+  return f->type;
 }
 
 clock ident_clock(const env& en, ident name) {
-  auto it = en.flows.find(name);
-  if (it == en.flows.end())
-    throw Errors::Global_error("exp_clock:  undeclared flow: " + name.str());
-  return it->second.clk;
+  const flow* f = en.flows.find(name);
+  if (!f) throw Errors::Global_error("exp_clock:  undeclared flow: " + name.str());
+  return f->clk;
 }
 
 type_exp type_exp_of_type_eff(type_eff t) {
@@ -373,8 +371,7 @@ type_list exp_type(const env& en, const val_exp* e) {
   if (e->nops == 0) return apply_rule(en, e, {});
   const bool remember = worth_remembering(e);
   if (remember) {
-    auto known = en.memo.find(e);
-    if (known != en.memo.end()) return known->second;
+    if (const type_list* known = en.memo.find(e)) return *known;
   }
   type_list l;
   for (const val_exp* op : e->ops()) {
@@ -382,7 +379,7 @@ type_list exp_type(const env& en, const val_exp* e) {
     l.insert(l.end(), t.begin(), t.end());
   }
   type_list result = apply_rule(en, e, l);
-  if (remember) en.memo.emplace(e, result);
+  if (remember) en.memo.try_emplace(e, result);
   return result;
 }
 

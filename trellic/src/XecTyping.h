@@ -106,10 +106,10 @@ struct env {
   // Resolved named types: null means resolution is in progress.
   XecAst::sym_map<type_eff> named;
   std::vector<XecAst::ident> named_order;  // first recording order, for iter_on_types
-  XecAst::sym_map<flow> flows;
+  XecAst::flat_map<XecAst::ident, flow> flows;
   XecAst::sym_map<signature> opers;
   // Types of nodes with operands already computed in this environment.
-  mutable std::unordered_map<const XecAst::val_exp*, type_list> memo;
+  mutable XecAst::flat_map<const XecAst::val_exp*, type_list> memo;
   // Names of the enumerated types whose constants are declared.
   XecAst::sym_map<bool> enums_declared;
 };
