@@ -28,7 +28,7 @@ const lexeme& dummy() { return dummy_lexeme; }
 
 lexeme line_table::locate(std::string_view text, uint32_t offset) const {
   if (offset == UINT32_MAX) return dummy_lexeme;
-  auto after = std::upper_bound(starts_.begin(), starts_.end(), int64_t{offset});
+  auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
   const int line = static_cast<int>(after - starts_.begin());
   const int cstart = static_cast<int>(offset - after[-1] + 1);
   return {std::string(text), line, cstart, cstart + static_cast<int>(text.size()) - 1};
@@ -42,7 +42,7 @@ token_place place_token(int64_t start, int64_t end, int drop) {
 void new_line(int64_t end) {
   line_start = end;
   line_now++;
-  current_lines.starts_.push_back(end);
+  if (end < UINT32_MAX) current_lines.starts_.push_back(static_cast<uint32_t>(end));
   Verbose::printf(2, "\rreading line %4d", line_now);
 }
 

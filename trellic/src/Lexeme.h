@@ -36,7 +36,9 @@ class line_table {
  private:
   friend void new_line(int64_t end);
   friend void new_input();
-  std::vector<int64_t> starts_{0};  // offset of the first byte of each line
+  // Offset of the first byte of each line; lines past 4 GiB hold no place
+  // and are not recorded.
+  std::vector<uint32_t> starts_{0};
 };
 
 // Where a token is: its line, the columns of its text's first byte and of

@@ -286,26 +286,34 @@ void release_tree() {
 
 // ---- Expression nodes -----------------------------------------------------------------
 
-// The one writer of node payloads.
+// The one writer of nodes.
 struct node_maker {
-  // A node of `nat` over `ops`, with room for one field name per operand
-  // when `with_fields`.
+  // A node of `nat` over `ops`, payload zero, with room for one field name
+  // per operand when `with_fields`.
   static val_exp* make(exp_nature nat, exp_span ops, bool with_fields = false) {
-    std::size_t bytes = sizeof(val_exp) + ops.size() * sizeof(val_exp*) +
+    const std::size_t payload = has_payload(nat) ? sizeof(val_exp::payload_t) : 0;
+    std::size_t bytes = sizeof(val_exp) + payload + ops.size() * sizeof(val_exp*) +
                         (with_fields ? ops.size() * sizeof(ident) : 0);
-    auto* e = new (arena().allocate(bytes)) val_exp;
+    char* memory = static_cast<char*>(arena().allocate(bytes));
+    auto* e = new (memory) val_exp;
     e->nat = nat;
     e->nops = static_cast<uint32_t>(ops.size());
+    if (payload) new (memory + sizeof(val_exp)) val_exp::payload_t{.ival = 0};
     if (!ops.empty())
-      std::memcpy(reinterpret_cast<val_exp**>(e + 1), ops.data(), ops.size() * sizeof(val_exp*));
+      std::memcpy(memory + sizeof(val_exp) + payload, ops.data(), ops.size() * sizeof(val_exp*));
     return e;
   }
-  static void name(val_exp* e, ident name, place at) { e->payload_.named = {name.id(), at}; }
-  static void ival(val_exp* e, int64_t n) { e->payload_.ival = n; }
-  static void rval(val_exp* e, double x) { e->payload_.rval = x; }
-  static void payload_of(val_exp* e, const val_exp* from) { e->payload_ = from->payload_; }
+  static val_exp::payload_t& payload(val_exp* e) {
+    return *reinterpret_cast<val_exp::payload_t*>(e + 1);
+  }
+  static void name(val_exp* e, ident name, place at) { payload(e).named = {name.id(), at}; }
+  static void ival(val_exp* e, int64_t n) { payload(e).ival = n; }
+  static void rval(val_exp* e, double x) { payload(e).rval = x; }
+  static void payload_of(val_exp* e, const val_exp* from) {
+    if (has_payload(e->nat)) payload(e) = from->payload();
+  }
   static ident* fields(val_exp* e) {
-    return reinterpret_cast<ident*>(reinterpret_cast<val_exp**>(e + 1) + e->nops);
+    return const_cast<ident*>(reinterpret_cast<const ident*>(e->operands() + e->nops));
   }
 };
 

@@ -247,16 +247,17 @@ struct type_exp {
 
 // ---- Expressions ---------------------------------------------------------
 // ORDER: the names table in XecAst.cc is generated from this same list.
-#define XEC_EXP_NATURES(X)                                                                         \
-  X(TRUE_n)                                                                                        \
-  X(FALSE_n)                                                                                       \
-  X(PRE_n)                                                                                         \
-  X(CURRENT_n)                                                                                     \
-  X(NOT_n)                                                                                         \
-  X(UMINUS_n) X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n)          \
-      X(EQUAL_n) X(NEQ_n) X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) \
-          X(SLASH_n) X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n)    \
-              X(RVAL_n) X(IDENT_n) X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
+#define XEC_EXP_NATURES(X)                                                                        \
+  X(TRUE_n)                                                                                       \
+  X(FALSE_n)                                                                                      \
+  X(PRE_n)                                                                                        \
+  X(CURRENT_n)                                                                                    \
+  X(NOT_n)                                                                                        \
+  X(UMINUS_n)                                                                                     \
+  X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) \
+      X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n)         \
+          X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n)    \
+              X(IDENT_n) X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
 
 #define XEC_ENUM_ITEM(name) name,
 enum exp_nature : unsigned char { XEC_EXP_NATURES(XEC_ENUM_ITEM) };
@@ -273,6 +274,13 @@ inline bool has_name(exp_nature nat) {
          nat == STRUCT_n;
 }
 
+// True for the kinds that carry a payload: those of has_name, IVAL_n, RVAL_n
+// and PROJ_n, which the list above puts last (ORDER).
+inline bool has_payload(exp_nature nat) { return nat >= ICONST_n; }
+static_assert(ICONST_n > TUPLE_n && RCONST_n > TUPLE_n && IVAL_n > TUPLE_n && RVAL_n > TUPLE_n &&
+              IDENT_n > TUPLE_n && CALL_n > TUPLE_n && FIELD_n > TUPLE_n && PROJ_n > TUPLE_n &&
+              STRUCT_n > TUPLE_n && TUPLE_n + 10 == exp_nature_count);
+
 // One expression node, never changed once made. The payload depends on nat:
 //   name(), at()  the kinds of has_name: the name and the place of its
 //                 occurrence (no_place for made nodes);
@@ -280,15 +288,18 @@ inline bool has_name(exp_nature nat) {
 //   rval()        RVAL_n value.
 // ops(): the operands, in order (see the kinds' comments in the data
 // model); fields(): STRUCT_n only, the field names, one per operand.
-// The operand pointers, then the field names, follow the header in memory.
+// In memory, an 8-byte header (kind, operand count) is followed by the
+// 8-byte payload for the kinds of has_payload, then the operand pointers,
+// then the field names: an operator node over two operands takes 24 bytes,
+// a name 16.
 struct val_exp {
   exp_nature nat = TRUE_n;
   uint32_t nops = 0;  // ops().size()
 
-  ident name() const { return sym::from_id(payload_.named.name); }
-  place at() const { return payload_.named.at; }
-  int64_t ival() const { return payload_.ival; }
-  double rval() const { return payload_.rval; }
+  ident name() const { return sym::from_id(payload().named.name); }
+  place at() const { return payload().named.at; }
+  int64_t ival() const { return payload().ival; }
+  double rval() const { return payload().rval; }
   std::span<val_exp* const> ops() const { return {operands(), nops}; }
   val_exp* op(std::size_t i) const { return operands()[i]; }
   std::span<const ident> fields() const {
@@ -297,18 +308,21 @@ struct val_exp {
 
  private:
   friend struct node_maker;
-  union payload {
+  union payload_t {
     struct {
       uint32_t name;  // sym number
       place at;
     } named;
     int64_t ival;
     double rval;
-  } payload_{.ival = 0};
-
-  val_exp* const* operands() const { return reinterpret_cast<val_exp* const*>(this + 1); }
+  };
+  const payload_t& payload() const { return *reinterpret_cast<const payload_t*>(this + 1); }
+  val_exp* const* operands() const {
+    return reinterpret_cast<val_exp* const*>(reinterpret_cast<const char*>(this + 1) +
+                                             (has_payload(nat) ? sizeof(payload_t) : 0));
+  }
 };
-static_assert(sizeof(val_exp) == 16);
+static_assert(sizeof(val_exp) == 8);
 
 // The list of operands of a node being made.
 using exp_span = std::span<val_exp* const>;
@@ -334,8 +348,8 @@ val_exp* rebuild_exp(const val_exp* e, exp_span ops);
 val_exp* int_exp(int64_t n);
 // IDENT_n x.
 val_exp* ident_exp(ident x);
-// A node of kind `nat` without operands or payload that lives as long as the
-// process, outside the arena (the shared constants true and false).
+// A node of kind `nat` (no payload) without operands that lives as long as
+// the process, outside the arena (the shared constants true and false).
 val_exp* make_lasting_leaf(exp_nature nat);
 inline exp_nature exp_nat(const val_exp* e) { return e->nat; }
 inline exp_span exp_ops(const val_exp* e) { return e->ops(); }

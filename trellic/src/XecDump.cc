@@ -26,12 +26,40 @@ struct sink {
 };
 sink out;
 
-void put(std::string_view s) {
-  if (out.buffer)
-    out.buffer->append(s);
-  else
-    fwrite_unlocked(s.data(), 1, s.size(), out.file);
+// Bytes for out.file not written yet. A printed program is millions of
+// short pieces: put() copies them here and writes the block when it is
+// full. Every public printer writes what is left before it returns, also by
+// an error (flush_at_end), so that stdio holds all of it before a diagnostic
+// is printed.
+char pending[1 << 16];
+std::size_t pending_size = 0;
+
+void flush_pending() {
+  if (pending_size) fwrite_unlocked(pending, 1, pending_size, out.file);
+  pending_size = 0;
 }
+
+struct flush_at_end {
+  ~flush_at_end() { flush_pending(); }
+};
+
+void put(std::string_view s) {
+  if (out.buffer) {
+    out.buffer->append(s);
+    return;
+  }
+  if (pending_size + s.size() > sizeof pending) {
+    flush_pending();
+    if (s.size() > sizeof pending) {
+      fwrite_unlocked(s.data(), 1, s.size(), out.file);
+      return;
+    }
+  }
+  std::memcpy(pending + pending_size, s.data(), s.size());
+  pending_size += s.size();
+}
+
+void put_exp(const env& en, const val_exp* e);
 
 void put_name(sym name) { put(std::string_view(name.str())); }
 
@@ -50,8 +78,15 @@ struct sink_guard {
 
 }  // namespace
 
-void to_stdout() { out = sink{stdout, nullptr}; }
-void to_stderr() { out = sink{stderr, nullptr}; }
+void to_stdout() {
+  flush_pending();
+  out = sink{stdout, nullptr};
+}
+
+void to_stderr() {
+  flush_pending();
+  out = sink{stderr, nullptr};
+}
 
 // ---- User-operator replacement --------------------------------------------------------
 
@@ -207,7 +242,7 @@ const char* prefix_text(exp_nature nat) {
 void dump_list(const env& en, exp_span ops) {
   for (std::size_t i = 0; i < ops.size(); i++) {
     if (i) put(", ");
-    dump_val_exp(en, ops[i]);
+    put_exp(en, ops[i]);
   }
 }
 
@@ -245,7 +280,7 @@ std::string usr_func(const env& en, const val_exp* e) {
     put(i ? "; " : "");
     put_name(e->fields()[i]);
     put(" = ");
-    dump_val_exp(en, e->op(i));
+    put_exp(en, e->op(i));
   }
   put(" }");
 }
@@ -290,35 +325,33 @@ std::string usr_func(const env& en, const val_exp* e) {
   return true;
 }
 
-}  // namespace
-
-void dump_val_exp(const env& en, const val_exp* e) {
+void put_exp(const env& en, const val_exp* e) {
   if ((usrint || usrreal || usrbool) && dump_usr_call(en, e)) return;
   if (const char* op = infix_text(e->nat)) {
     put("(");
-    dump_val_exp(en, e->op(0));
+    put_exp(en, e->op(0));
     put(" ");
     put(op);
     put(" ");
-    dump_val_exp(en, e->op(1));
+    put_exp(en, e->op(1));
     put(")");
     return;
   }
   if (const char* word = prefix_text(e->nat)) {
     put(word);
     put("(");
-    dump_val_exp(en, e->op(0));
+    put_exp(en, e->op(0));
     put(")");
     return;
   }
   switch (e->nat) {
     case IF_n:
       put("(if ");
-      dump_val_exp(en, e->op(0));
+      put_exp(en, e->op(0));
       put(" then ");
-      dump_val_exp(en, e->op(1));
+      put_exp(en, e->op(1));
       put(" else ");
-      dump_val_exp(en, e->op(2));
+      put_exp(en, e->op(2));
       put(")");
       return;
     case DIESE_n:
@@ -332,16 +365,23 @@ void dump_val_exp(const env& en, const val_exp* e) {
       put(")");
       return;
     case PROJ_n:
-      dump_val_exp(en, e->op(0));
+      put_exp(en, e->op(0));
       put_index(e->ival());
       return;
     case FIELD_n:
-      dump_val_exp(en, e->op(0));
+      put_exp(en, e->op(0));
       put_index(search_field_index(en, e->name()));
       return;
     case STRUCT_n: dump_struct(en, e); return;
     default: dump_leaf_or_call(en, e); return;
   }
+}
+
+}  // namespace
+
+void dump_val_exp(const env& en, const val_exp* e) {
+  flush_at_end flush;
+  put_exp(en, e);
 }
 
 void dump_simple_exp(const val_exp* e) { dump_val_exp(XecTyping::empty_env(), e); }
@@ -357,7 +397,9 @@ std::string string_of_simple_exp(const val_exp* e) {
 
 // ---- Declarations ---------------------------------------------------------------------
 
-void dump_type_exp(const env&, const type_exp& t) {
+namespace {
+
+void put_type(const type_exp& t) {
   switch (t.kind) {
     case BoolType: put(usrbool ? "UsrBool" : "bool"); return;
     case IntType: put(usrint ? "UsrInt" : "int"); return;
@@ -366,42 +408,49 @@ void dump_type_exp(const env&, const type_exp& t) {
   }
 }
 
+}  // namespace
+
+void dump_type_exp(const env&, const type_exp& t) {
+  flush_at_end flush;
+  put_type(t);
+}
+
 namespace {
 
 // NAME " : " TYPE, and "(" that ") when " c for a clocked one.
-void dump_var(const env& en, const typed_clocked_ident& v) {
+void dump_var(const typed_clocked_ident& v) {
   if (v.clock) put("(");
   put_name(v.name);
   put(" : ");
-  dump_type_exp(en, v.type);
+  put_type(v.type);
   if (v.clock) {
     put(") when ");
     put_name(*v.clock);
   }
 }
 
-void dump_vars(const env& en, const std::vector<typed_clocked_ident>& vs) {
+void dump_vars(const std::vector<typed_clocked_ident>& vs) {
   for (std::size_t i = 0; i < vs.size(); i++) {
     put(i ? ";\n   " : "   ");
-    dump_var(en, vs[i]);
+    dump_var(vs[i]);
   }
 }
 
-void dump_params(const env& en, const std::vector<typed_ident>& ps) {
+void dump_params(const std::vector<typed_ident>& ps) {
   for (std::size_t i = 0; i < ps.size(); i++) {
     if (i) put("; ");
     put_name(ps[i].name);
     put(" : ");
-    dump_type_exp(en, ps[i].type);
+    put_type(ps[i].type);
   }
 }
 
-void dump_inputs(const env& en, const std::vector<input>& ins) {
+void dump_inputs(const std::vector<input>& ins) {
   if (ins.empty()) put("__DUMMY : bool");
   for (std::size_t i = 0; i < ins.size(); i++) {
     if (i) put(";\n");
     put(ins[i].kind == ConstInput ? "   const " : "   ");
-    dump_var(en, ins[i].id);
+    dump_var(ins[i].id);
   }
 }
 
@@ -416,18 +465,18 @@ void dump_left(const env& en, const left& l) {
     case LeftIndex:
       dump_left(en, *l.base);
       put("[");
-      dump_val_exp(en, l.index());
+      put_exp(en, l.index());
       put("]");
       return;
     case LeftSlice:
       dump_left(en, *l.base);
       put("[");
-      dump_val_exp(en, l.from());
+      put_exp(en, l.from());
       put(" .. ");
-      dump_val_exp(en, l.to());
+      put_exp(en, l.to());
       if (l.step()) {
         put(" step ");
-        dump_val_exp(en, l.step());
+        put_exp(en, l.step());
       }
       put("]");
       return;
@@ -442,7 +491,7 @@ void dump_body(const env& en, const node_info& node) {
   }
   for (const val_exp* a : node.asserts) {
     put("   assert ");
-    dump_val_exp(en, a);
+    put_exp(en, a);
     put(";\n");
   }
   for (const equation& eq : node.equations) {
@@ -452,7 +501,7 @@ void dump_body(const env& en, const node_info& node) {
       dump_left(en, eq.lefts[i]);
     }
     put(" = ");
-    dump_val_exp(en, eq.rhs);
+    put_exp(en, eq.rhs);
     put(";\n");
   }
 }
@@ -460,16 +509,17 @@ void dump_body(const env& en, const node_info& node) {
 }  // namespace
 
 void dump_node_def(const env& en, const node_info& node) {
+  flush_at_end flush;
   put("node ");
   put_name(node.name);
   put(" (\n");
-  dump_inputs(en, node.inputs);
+  dump_inputs(node.inputs);
   put("\n) returns (\n");
-  dump_vars(en, node.outputs);
+  dump_vars(node.outputs);
   put("\n);\n");
   if (!node.locals.empty()) {
     put("var\n");
-    dump_vars(en, node.locals);
+    dump_vars(node.locals);
     put(";\n");
   }
   put("let\n");
@@ -477,31 +527,34 @@ void dump_node_def(const env& en, const node_info& node) {
   put("tel\n");
 }
 
-void dump_func_def(const env& en, const func_info& func) {
+void dump_func_def(const env&, const func_info& func) {
+  flush_at_end flush;
   put(func.unsafe ? "unsafe function " : "function ");
   put_name(func.name);
   put(" (\n");
   if (func.inputs.empty()) put("__DUMMY : bool");
-  dump_params(en, func.inputs);
+  dump_params(func.inputs);
   put("\n) returns (\n");
-  dump_params(en, func.outputs);
+  dump_params(func.outputs);
   put("\n);\n");
 }
 
 void dump_const_def(const env& en, const const_info& c) {
+  flush_at_end flush;
   put("const ");
   put_name(c.name);
   if (c.kind == DefConst) {
     put(" = ");
-    dump_val_exp(en, c.exp);
+    put_exp(en, c.exp);
   } else {
     put(" : ");
-    dump_type_exp(en, *c.type);
+    put_type(*c.type);
   }
   put(";\n");
 }
 
-void dump_type_def(const env& en, const type_info& t) {
+void dump_type_def(const env&, const type_info& t) {
+  flush_at_end flush;
   if (t.kind == EnumType) throw Errors::Global_error("enumerate types not implemented");
   put("type ");
   put_name(t.name);
@@ -509,7 +562,7 @@ void dump_type_def(const env& en, const type_info& t) {
     case ExternType: break;
     case AliasType:
       put(" = ");
-      dump_type_exp(en, t.alias);
+      put_type(t.alias);
       break;
     case EnumType: break;
     case StructType:
@@ -518,7 +571,7 @@ void dump_type_def(const env& en, const type_info& t) {
         if (i) put("; ");
         put_name(t.st.fields[i]);
         put(": ");
-        dump_type_exp(en, t.st.table.at(t.st.fields[i]).type);
+        put_type(t.st.table.at(t.st.fields[i]).type);
       }
       put("}");
       break;
@@ -527,6 +580,7 @@ void dump_type_def(const env& en, const type_info& t) {
 }
 
 void dump_pack(const pack& p) {
+  flush_at_end flush;
   const env pack_env = XecTyping::get_env(p);
   for (const def_item& item : p.items) {
     switch (item.kind) {

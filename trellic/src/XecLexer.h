@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "Errors.h"
 #include "Lexeme.h"
@@ -25,22 +26,23 @@ namespace XecLexer {
 
 // ORDER: the names table at the end of XecLexer.l and the parser's token map
 // are generated from this list.
-#define XEC_TOKENS(X)                                                                            \
-  X(TK_EOF)                                                                                      \
-  X(TK_ERROR)                                                                                    \
-  X(TK_IDENT)                                                                                    \
-  X(TK_ICONST)                                                                                   \
-  X(TK_RCONST)                                                                                   \
-  X(TK_PRAGMA) X(TK_ARROW) X(TK_IMPL) X(TK_LTE) X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS)      \
-      X(TK_MINUS) X(TK_HAT) X(TK_PLUS) X(TK_SLASH) X(TK_STAR) X(TK_BAR) X(TK_EQ) X(TK_DIESE)     \
-          X(TK_DOT) X(TK_COMA) X(TK_SEMICOL) X(TK_COLON) X(TK_OPEN_PAR) X(TK_CLOSE_PAR)          \
-              X(TK_OPEN_BRACE) X(TK_CLOSE_BRACE) X(TK_OPEN_BRACKET) X(TK_CLOSE_BRACKET) X(TK_LT) \
-                  X(TK_GT) X(TK_AND) X(TK_ASSERT) X(TK_BOOL) X(TK_CONST) X(TK_CURRENT) X(TK_DIV) \
-                      X(TK_ELSE) X(TK_ENUM) X(TK_EQUA) X(TK_FALSE) X(TK_IF) X(TK_INT) X(TK_LET)  \
-                          X(TK_MOD) X(TK_NODE) X(TK_FUNCTION) X(TK_UNSAFE) X(TK_NOT) X(TK_OR)    \
-                              X(TK_NOR) X(TK_PRE) X(TK_REAL) X(TK_RETURNS) X(TK_TEL) X(TK_TYPE)  \
-                                  X(TK_STRUCT) X(TK_STEP) X(TK_THEN) X(TK_TRUE) X(TK_VAR)        \
-                                      X(TK_WHEN) X(TK_XOR) X(TK_OF)
+#define XEC_TOKENS(X)                                                                              \
+  X(TK_EOF)                                                                                        \
+  X(TK_ERROR)                                                                                      \
+  X(TK_IDENT)                                                                                      \
+  X(TK_ICONST)                                                                                     \
+  X(TK_RCONST)                                                                                     \
+  X(TK_PRAGMA)                                                                                     \
+  X(TK_ARROW) X(TK_IMPL) X(TK_LTE) X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS) X(TK_MINUS)         \
+      X(TK_HAT) X(TK_PLUS) X(TK_SLASH) X(TK_STAR) X(TK_BAR) X(TK_EQ) X(TK_DIESE) X(TK_DOT)         \
+          X(TK_COMA) X(TK_SEMICOL) X(TK_COLON) X(TK_OPEN_PAR) X(TK_CLOSE_PAR) X(TK_OPEN_BRACE)     \
+              X(TK_CLOSE_BRACE) X(TK_OPEN_BRACKET) X(TK_CLOSE_BRACKET) X(TK_LT) X(TK_GT) X(TK_AND) \
+                  X(TK_ASSERT) X(TK_BOOL) X(TK_CONST) X(TK_CURRENT) X(TK_DIV) X(TK_ELSE)           \
+                      X(TK_ENUM) X(TK_EQUA) X(TK_FALSE) X(TK_IF) X(TK_INT) X(TK_LET) X(TK_MOD)     \
+                          X(TK_NODE) X(TK_FUNCTION) X(TK_UNSAFE) X(TK_NOT) X(TK_OR) X(TK_NOR)      \
+                              X(TK_PRE) X(TK_REAL) X(TK_RETURNS) X(TK_TEL) X(TK_TYPE) X(TK_STRUCT) \
+                                  X(TK_STEP) X(TK_THEN) X(TK_TRUE) X(TK_VAR) X(TK_WHEN) X(TK_XOR)  \
+                                      X(TK_OF)
 
 #define XEC_TOKEN_ITEM(name) name,
 enum token_kind : int { XEC_TOKENS(XEC_TOKEN_ITEM) };
@@ -65,8 +67,10 @@ struct Lexical_error : Errors::Fatal {
 // (the file entry of the parser starts a new input).
 class lexer_state {
  public:
-  explicit lexer_state(std::FILE* input);
-  explicit lexer_state(const std::string& text);
+  // With `names` false, name() stays empty: a reader of tokens alone (the
+  // token dump) spares the name table.
+  explicit lexer_state(std::FILE* input, bool names = true);
+  explicit lexer_state(const std::string& text, bool names = true);
   ~lexer_state();
   lexer_state(const lexer_state&) = delete;
   lexer_state& operator=(const lexer_state&) = delete;
@@ -78,13 +82,17 @@ class lexer_state {
   // The text of the token next() gave, interned, for TK_IDENT, TK_ICONST,
   // TK_RCONST and TK_PRAGMA.
   XecAst::sym name() const { return name_; }
-  // The place of the text of the token next() gave.
-  XecAst::place place() const { return place_; }
+  // The text and place of the token next() gave: what Lexeme::last_made()
+  // shows, without making a lexeme. The text is good until the next call.
+  std::string_view text() const { return text_; }
+  const Lexeme::token_place& where() const { return where_; }
+  XecAst::place place() const { return where_.at; }
 
  private:
   void* scanner_;
   XecAst::sym name_;
-  XecAst::place place_ = XecAst::no_place;
+  std::string_view text_;
+  Lexeme::token_place where_;
 };
 
 }  // namespace XecLexer

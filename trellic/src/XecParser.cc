@@ -232,10 +232,12 @@ bool record_node(context& ctx, token name, mark inputs, mark outputs, mark local
   n.inputs.assign(ins.begin(), ins.end());
   auto outs = items(ctx.vars, outputs);
   n.outputs.assign(outs.begin(), outs.begin() + (locals - outputs));
-  auto locs = items(ctx.vars, locals);
-  n.locals.assign(locs.begin(), locs.end());
   cut(ctx.inputs, inputs);
-  cut(ctx.vars, outputs);
+  // The locals are the top of the variable stack, which holds nothing else
+  // once the outputs are taken off (nodes do not nest): they move as a whole.
+  ctx.vars.erase(ctx.vars.begin(), ctx.vars.begin() + locals);
+  n.locals = std::move(ctx.vars);
+  ctx.vars = {};
   n.asserts = std::move(b->asserts);
   n.equations = std::move(b->equations);
   n.pragmas = std::move(b->pragmas);

@@ -270,7 +270,7 @@ TEST(Parser, EveryOccurrenceKeepsItsPlace) {
   const const_info& c = file.pack.consts.at("c");
   EXPECT_EQ(where(file, c.exp->name(), c.exp->at()), "12@2:7-8");
   EXPECT_EQ(where(file, c.name, c.at), "c@2:3-3");
-  EXPECT_EQ(where(file, sum->name(), no_place), "dummy@0:0-0");  // a made node has none
+  EXPECT_EQ(where(file, "b", no_place), "dummy@0:0-0");  // a made node has none
   EXPECT_EQ(make_val_exp(PLUS_n, {sum->op(0), sum->op(1)})->nops, 2u);
 
   XecParser::parsed_file decls = parse_file(
