@@ -133,15 +133,32 @@ struct name_table {
   large_array<slot> slots{1 << 12};
   std::size_t indexed = 0;
 
-  static std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
+  // The first 8 bytes of `text`, zero-padded, read with at most two loads.
+  static uint64_t prefix_of(std::string_view text) {
+    const char* d = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) return load<uint64_t>(d);
+    if (n >= 4) return load<uint32_t>(d) | uint64_t{load<uint32_t>(d + n - 4)} << 8 * (n - 4);
+    if (n >= 2) return load<uint16_t>(d) | uint64_t{load<uint16_t>(d + n - 2)} << 8 * (n - 2);
+    return n ? static_cast<unsigned char>(d[0]) : 0;
+  }
+  template <class T>
+  static T load(const char* d) {
+    T v;
+    std::memcpy(&v, d, sizeof v);
+    return v;
+  }
+  // Most names are short: their prefix is their text, mixed here at once.
+  static std::size_t hash_of(std::string_view text) {
+    if (text.size() > 8) return std::hash<std::string_view>()(text);
+    uint64_t h = (prefix_of(text) ^ text.size()) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ULL;
+    return h ^ (h >> 32);
+  }
   static uint32_t check_of(std::size_t hash, std::size_t length) {
     return static_cast<uint32_t>(hash >> 40) << 8 |
            static_cast<uint32_t>(std::min<std::size_t>(length, 255));
-  }
-  static uint64_t prefix_of(std::string_view text) {
-    uint64_t prefix = 0;
-    std::memcpy(&prefix, text.data(), std::min<std::size_t>(text.size(), 8));
-    return prefix;
   }
   std::size_t mask() const { return slots.size() - 1; }
 

@@ -247,17 +247,18 @@ struct type_exp {
 
 // ---- Expressions ---------------------------------------------------------
 // ORDER: the names table in XecAst.cc is generated from this same list.
-#define XEC_EXP_NATURES(X)                                                                        \
-  X(TRUE_n)                                                                                       \
-  X(FALSE_n)                                                                                      \
-  X(PRE_n)                                                                                        \
-  X(CURRENT_n)                                                                                    \
-  X(NOT_n)                                                                                        \
-  X(UMINUS_n)                                                                                     \
-  X(REAL_n) X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) \
-      X(GTE_n) X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n)         \
-          X(TIMES_n) X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n)    \
-              X(IDENT_n) X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
+#define XEC_EXP_NATURES(X)                                                                       \
+  X(TRUE_n)                                                                                      \
+  X(FALSE_n)                                                                                     \
+  X(PRE_n)                                                                                       \
+  X(CURRENT_n)                                                                                   \
+  X(NOT_n)                                                                                       \
+  X(UMINUS_n)                                                                                    \
+  X(REAL_n)                                                                                      \
+  X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) \
+      X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n) X(TIMES_n)      \
+          X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n) X(IDENT_n)   \
+              X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
 
 #define XEC_ENUM_ITEM(name) name,
 enum exp_nature : unsigned char { XEC_EXP_NATURES(XEC_ENUM_ITEM) };

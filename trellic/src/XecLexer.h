@@ -33,9 +33,10 @@ namespace XecLexer {
   X(TK_ICONST)                                                                                     \
   X(TK_RCONST)                                                                                     \
   X(TK_PRAGMA)                                                                                     \
-  X(TK_ARROW) X(TK_IMPL) X(TK_LTE) X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS) X(TK_MINUS)         \
-      X(TK_HAT) X(TK_PLUS) X(TK_SLASH) X(TK_STAR) X(TK_BAR) X(TK_EQ) X(TK_DIESE) X(TK_DOT)         \
-          X(TK_COMA) X(TK_SEMICOL) X(TK_COLON) X(TK_OPEN_PAR) X(TK_CLOSE_PAR) X(TK_OPEN_BRACE)     \
+  X(TK_ARROW)                                                                                      \
+  X(TK_IMPL) X(TK_LTE) X(TK_NEQ) X(TK_GTE) X(TK_FIELD) X(TK_CDOTS) X(TK_MINUS) X(TK_HAT)           \
+      X(TK_PLUS) X(TK_SLASH) X(TK_STAR) X(TK_BAR) X(TK_EQ) X(TK_DIESE) X(TK_DOT) X(TK_COMA)        \
+          X(TK_SEMICOL) X(TK_COLON) X(TK_OPEN_PAR) X(TK_CLOSE_PAR) X(TK_OPEN_BRACE)                \
               X(TK_CLOSE_BRACE) X(TK_OPEN_BRACKET) X(TK_CLOSE_BRACKET) X(TK_LT) X(TK_GT) X(TK_AND) \
                   X(TK_ASSERT) X(TK_BOOL) X(TK_CONST) X(TK_CURRENT) X(TK_DIV) X(TK_ELSE)           \
                       X(TK_ENUM) X(TK_EQUA) X(TK_FALSE) X(TK_IF) X(TK_INT) X(TK_LET) X(TK_MOD)     \
