@@ -192,7 +192,7 @@ struct name_table {
     auto id = static_cast<uint32_t>(texts.size());
     texts.emplace_back(text);
     s = {prefix_of(text), id, check_of(hash, text.size())};
-    if (2 * ++indexed > slots.size()) grow();
+    if (10 * ++indexed > 7 * slots.size()) grow();  // at most 70% full
     return id;
   }
 

@@ -3,10 +3,13 @@
  * Precedence, loosest first: if-then-else; "->"; "=>" "=" "<>" (right);
  * "or" "xor"; "and"; comparisons (non-associative); prefix "not"; "+" "-";
  * "*" "/" "mod" "div"; "when"; prefix "-" "pre" "current" "int" "real";
- * postfix "." field. The one shift/reduce conflict is resolved by shifting,
- * as wanted: a ";" followed by an identifier continues a constant list. A "."
- * after an expression is always a field selection: "." binds tighter than
- * any operator that can end a constant item.
+ * postfix "." field. The two shift/reduce conflicts are resolved by
+ * shifting, as wanted: a ";" followed by an identifier continues a constant
+ * list; and "(" exp ")" is the expression itself, read by its own rule, while
+ * a "," after "(" exp makes a tuple of an expression list (the same tree as
+ * the one-item list would give, without its list). A "." after an expression
+ * is always a field selection: "." binds tighter than any operator that can
+ * end a constant item.
  *
  * Values are trivially copyable and 8 bytes at most (tokens, types, marks of
  * lists, pointers to nodes in the tree arena): the parser stack relocates
@@ -18,7 +21,7 @@
 %define api.pure full
 %define api.prefix {xec}
 %param {XecParser::build::context &ctx}
-%expect 1
+%expect 2
 
 %code requires {
 #include "XecParser.h"
@@ -73,7 +76,6 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
 %precedence UMINUS TK_PRE TK_CURRENT TK_INT TK_REAL
 %left TK_DOT
 
-%type <tok> ident
 %type <list> identList expList paramList varGroup varList localsOpt inputList inputGroup
 %type <list> fieldDecls fieldDecl fieldValues lhs leftList leftItem typedIds
 %type <exp> exp stepOpt
@@ -113,9 +115,9 @@ constDecl
 constList : constItem | constList TK_SEMICOL constItem ;
 
 constItem
-  : ident TK_COLON typeRef              { if (!record_const(ctx, $1, &$3, nullptr)) YYABORT; }
-  | ident TK_EQ exp                     { if (!record_const(ctx, $1, nullptr, $3)) YYABORT; }
-  | ident TK_COLON typeRef TK_EQ exp    { if (!record_const(ctx, $1, &$3, $5)) YYABORT; }
+  : TK_IDENT TK_COLON typeRef              { if (!record_const(ctx, $1, &$3, nullptr)) YYABORT; }
+  | TK_IDENT TK_EQ exp                     { if (!record_const(ctx, $1, nullptr, $3)) YYABORT; }
+  | TK_IDENT TK_COLON typeRef TK_EQ exp    { if (!record_const(ctx, $1, &$3, $5)) YYABORT; }
   ;
 
 /* ---- Types ---- */
@@ -124,10 +126,10 @@ typeDecl
   : TK_TYPE typeDecl TK_SEMICOL
   | TK_TYPE typeDecl TK_DOT
   | identList                           { if (!record_extern_types(ctx, $1)) YYABORT; }
-  | ident TK_EQ typeRef                 { if (!record_alias(ctx, $1, $3)) YYABORT; }
-  | ident TK_EQ TK_ENUM TK_OPEN_BRACE identList TK_CLOSE_BRACE
+  | TK_IDENT TK_EQ typeRef                 { if (!record_alias(ctx, $1, $3)) YYABORT; }
+  | TK_IDENT TK_EQ TK_ENUM TK_OPEN_BRACE identList TK_CLOSE_BRACE
                                         { if (!record_enum(ctx, $1, $5)) YYABORT; }
-  | ident TK_EQ structOpt TK_OPEN_BRACE fieldDecls TK_CLOSE_BRACE
+  | TK_IDENT TK_EQ structOpt TK_OPEN_BRACE fieldDecls TK_CLOSE_BRACE
                                         { if (!record_struct(ctx, $1, $5)) YYABORT; }
   ;
 
@@ -139,13 +141,13 @@ fieldDecls
   ;
 
 fieldDecl
-  : ident TK_COLON typeRef              { $$ = push_field(ctx, $1, $3, nullptr); }
-  | ident TK_COLON typeRef TK_EQ exp    { $$ = push_field(ctx, $1, $3, $5); }
+  : TK_IDENT TK_COLON typeRef              { $$ = push_field(ctx, $1, $3, nullptr); }
+  | TK_IDENT TK_COLON typeRef TK_EQ exp    { $$ = push_field(ctx, $1, $3, $5); }
   ;
 
 typeRef
   : baseType
-  | ident                               { $$ = type_id($1); }
+  | TK_IDENT                               { $$ = type_id($1); }
   ;
 
 baseType
@@ -157,7 +159,7 @@ baseType
 /* ---- Functions ---- */
 
 functionDecl
-  : functionKw ident TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
+  : functionKw TK_IDENT TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
                                         { if (!record_function(ctx, $1, $2, $4, $8)) YYABORT; }
   ;
 
@@ -176,7 +178,7 @@ optEnd : %empty | TK_SEMICOL | TK_DOT ;
 /* ---- Nodes ---- */
 
 nodeDecl
-  : TK_NODE ident TK_OPEN_PAR inputList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR varList TK_CLOSE_PAR TK_SEMICOL localsOpt body
+  : TK_NODE TK_IDENT TK_OPEN_PAR inputList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR varList TK_CLOSE_PAR TK_SEMICOL localsOpt body
                                         { if (!record_node(ctx, $2, $4, $8, $11, $12)) YYABORT; }
   ;
 
@@ -200,8 +202,8 @@ varList
 
 varGroup
   : typedIds                            { $$ = push_vars(ctx, $1, 0); }
-  | typedIds TK_WHEN ident              { $$ = push_vars(ctx, $1, $3.text); }
-  | TK_OPEN_PAR typedIds TK_CLOSE_PAR TK_WHEN ident
+  | typedIds TK_WHEN TK_IDENT              { $$ = push_vars(ctx, $1, $3.text); }
+  | TK_OPEN_PAR typedIds TK_CLOSE_PAR TK_WHEN TK_IDENT
                                         { $$ = push_vars(ctx, $2, $5.text); }
   ;
 
@@ -210,8 +212,8 @@ typedIds
   ;
 
 identList
-  : ident                               { $$ = push_name(ctx, $1); }
-  | identList TK_COMA ident             { $$ = $1; push_name(ctx, $3); }
+  : TK_IDENT                               { $$ = push_name(ctx, $1); }
+  | identList TK_COMA TK_IDENT             { $$ = $1; push_name(ctx, $3); }
   ;
 
 localsOpt
@@ -244,8 +246,8 @@ leftList
   ;
 
 leftItem
-  : ident                               { $$ = left_id(ctx, $1); }
-  | leftItem TK_DOT ident               { $$ = left_field(ctx, $1, $3); }
+  : TK_IDENT                               { $$ = left_id(ctx, $1); }
+  | leftItem TK_DOT TK_IDENT               { $$ = left_field(ctx, $1, $3); }
   | leftItem TK_OPEN_BRACKET exp TK_CLOSE_BRACKET
                                         { $$ = left_index(ctx, $1, $3); }
   | leftItem TK_OPEN_BRACKET exp TK_CDOTS exp stepOpt TK_CLOSE_BRACKET
@@ -257,8 +259,6 @@ stepOpt
   | TK_STEP exp                         { $$ = $2; }
   ;
 
-ident : TK_IDENT ;
-
 /* ---- Expressions ---- */
 
 exp
@@ -266,7 +266,7 @@ exp
   | TK_FALSE                            { $$ = make_val_exp(FALSE_n); }
   | TK_ICONST                           { $$ = leaf(ICONST_n, $1); }
   | TK_RCONST                           { $$ = leaf(RCONST_n, $1); }
-  | ident                               { $$ = leaf(IDENT_n, $1); }
+  | TK_IDENT                               { $$ = leaf(IDENT_n, $1); }
   | TK_NOT exp                          { $$ = unary(NOT_n, $2); }
   | TK_MINUS exp %prec UMINUS           { $$ = unary(UMINUS_n, $2); }
   | TK_PRE exp                          { $$ = unary(PRE_n, $2); }
@@ -292,16 +292,17 @@ exp
   | exp TK_DIV exp                      { $$ = binary(DIV_n, $1, $3); }
   | exp TK_WHEN exp                     { $$ = binary(WHEN_n, $1, $3); }
   | TK_IF exp TK_THEN exp TK_ELSE exp   { $$ = make_val_exp(IF_n, {$2, $4, $6}); }
-  | ident TK_OPEN_PAR expList TK_CLOSE_PAR
+  | TK_IDENT TK_OPEN_PAR expList TK_CLOSE_PAR
                                         { $$ = call(ctx, $1, $3); }
-  | ident TK_OPEN_PAR TK_CLOSE_PAR      { $$ = call0($1); }
+  | TK_IDENT TK_OPEN_PAR TK_CLOSE_PAR      { $$ = call0($1); }
   | TK_DIESE TK_OPEN_PAR expList TK_CLOSE_PAR
                                         { $$ = diese(ctx, $3); }
+  | TK_OPEN_PAR exp TK_CLOSE_PAR        { $$ = $2; }
   | TK_OPEN_PAR expList TK_CLOSE_PAR    { $$ = parenthesised(ctx, $2); }
-  | ident TK_OPEN_BRACE fieldValues TK_CLOSE_BRACE
+  | TK_IDENT TK_OPEN_BRACE fieldValues TK_CLOSE_BRACE
                                         { $$ = structure(ctx, $1, $3); }
-  | ident TK_OPEN_BRACE TK_CLOSE_BRACE  { $$ = empty_structure($1); }
-  | exp TK_DOT ident                    { $$ = field($1, $3); }
+  | TK_IDENT TK_OPEN_BRACE TK_CLOSE_BRACE  { $$ = empty_structure($1); }
+  | exp TK_DOT TK_IDENT                    { $$ = field($1, $3); }
   ;
 
 expList
@@ -310,8 +311,8 @@ expList
   ;
 
 fieldValues
-  : ident TK_EQ exp                     { $$ = push_value(ctx, $1, $3); }
-  | fieldValues TK_SEMICOL ident TK_EQ exp
+  : TK_IDENT TK_EQ exp                     { $$ = push_value(ctx, $1, $3); }
+  | fieldValues TK_SEMICOL TK_IDENT TK_EQ exp
                                         { $$ = $1; push_value(ctx, $3, $5); }
   ;
 
