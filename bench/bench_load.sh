@@ -9,8 +9,7 @@ build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-10000 40000 160000 640000}
 here=$(cd "$(dirname "$0")" && pwd)
-genec=${GENEC:-$here/../../shared/bench/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
+genec=$here/genec.py
 netdump=$build/tests/netdump
 work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_load}
 mkdir -p "$work"

@@ -12,8 +12,7 @@ build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-6250 25000 100000}
 here=$(cd "$(dirname "$0")" && pwd)
-genec=${GENEC:-$here/../../shared/bench/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
+genec=$here/genec.py
 trellic=$build/bin/trellic
 work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_trans}
 mkdir -p "$work"
