@@ -32,11 +32,13 @@ fuzz: deps
 	@cmake -S . -B build-fuzz -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target $$(cd fuzz && ls *_fuzz.cc | sed 's/\.cc$$//')
 
-bench: build
+bench: deps build
 	@bash bench/run.sh $(BUILD)
 
+# make install [PREFIX=<prefix>] [DESTDIR=<staging folder>]; the prefix
+# defaults to the configured one, /usr/local unless CMAKE_INSTALL_PREFIX says.
 install: build
-	@cmake --install $(BUILD)
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build build-san build-fuzz

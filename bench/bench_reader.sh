@@ -6,10 +6,8 @@
 set -eu
 build=${1:-build}
 tool=$build/tests/netdump
-gen=${GENEC:-$(cd "$(dirname "$0")" && pwd)/../../shared/bench/genec.py}
-[ -f "$gen" ] || gen=/work/shared/bench/genec.py
+gen=$(cd "$(dirname "$0")" && pwd)/genec.py
 [ -x "$tool" ] || { echo "bench_reader: $tool not built"; exit 1; }
-[ -f "$gen" ] || { echo "bench_reader: genec.py not found, skipped"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -34,7 +34,7 @@ for seed in $(seq 1 "$count"); do
 done
 # The sample programs too (those the printer can write: enumerated types
 # cannot be printed).
-for example in "$here"/../../examples/*.ec; do
+for example in "$here"/../../examples/trellic/*.ec; do
   [ -e "$example" ] || continue
   "$trellic" "$example" >"$work/once.ec" 2>/dev/null || continue
   "$trellic" "$work/once.ec" >"$work/twice.ec" 2>"$work/err" &&

@@ -4,9 +4,11 @@
  *
  * count counts the steps where tick is true since the last reset; rate is
  * count divided by the number of steps since the last reset. Build it as a
- * shared library that exports the descriptor "dro_desc":
+ * shared library that exports the descriptor "dro_desc", with the header of
+ * the source tree or the installed one:
  *
- *   cc -shared -fPIC -I brindle -o counter_dro.so examples/counter_dro.c
+ *   cc -shared -fPIC -I brindle/programs -o counter_dro.so examples/dro/counter_dro.c
+ *   cc -shared -fPIC -I /usr/local/include/tessary -o counter_dro.so counter_dro.c
  *
  * (the build makes it as build/examples/counter_dro.so).
  */

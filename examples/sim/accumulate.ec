@@ -1,5 +1,6 @@
--- A resettable counter with a running average, for the simulation demo.
-node counter(reset : bool; incr : int) returns (count : int; average : real; big : bool);
+-- A resettable accumulator with a running average, in the simulator's dialect
+-- (one node, no constants with values): examples/sim/simulate.tcl runs it.
+node accumulate(reset : bool; incr : int) returns (count : int; average : real; big : bool);
 var total : int; steps : int;
 let
   assert incr >= 0;

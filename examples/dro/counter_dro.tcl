@@ -1,10 +1,13 @@
 # Drives the example DRO from Tcl: loads it, connects its variables and runs
-# a few steps.
-#   tclsh examples/counter_dro.tcl build/lib build/examples/counter_dro.so
-lassign $argv libdir dro
-lappend auto_path $libdir
+# a few steps. With TESSARY_LIB set to the folder of pkgIndex.tcl it uses
+# that build; otherwise the installed package:
+#   TESSARY_LIB=build/lib tclsh examples/dro/counter_dro.tcl build/examples/counter_dro.so
+if {[info exists env(TESSARY_LIB)]} {
+    set auto_path [linsert $auto_path 0 $env(TESSARY_LIB)]
+}
 package require Tessary 2.0
 
+set dro [file normalize [lindex $argv 0]]
 droload counter $dro
 puts "[counter name]: [counter nb_ins] inputs, [counter nb_outs] outputs"
 counter add_in tick bool
