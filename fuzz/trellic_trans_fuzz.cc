@@ -3,8 +3,12 @@
 // -k2l with a fixed name run on the parsed pack; whenever one succeeds, its
 // printed output must parse.
 //
-// A field access prints as an index (p[1]), which is no expression: an
-// output that fails to parse is let through when it holds a "[".
+// Printed forms that are known not to parse are let through when the
+// output fails to parse:
+//   - a field access prints as an index (p[1]), which is no expression;
+//   - a node whose body the cleanup empties prints "let" and "tel" with
+//     nothing between, which the grammar refuses; this takes a node none
+//     of whose outputs has an equation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,8 +28,8 @@ template <class Transform>
 void check(const char* name, Transform transform) {
   std::string out;
   if (!answers([&] { out = printed(transform); })) return;
-  if (!answers([&] { parse(out); }) && out.find('[') == std::string::npos)
-    finding(name, out, "(does not parse)");
+  bool known = out.find('[') != std::string::npos || out.find("let\ntel") != std::string::npos;
+  if (!answers([&] { parse(out); }) && !known) finding(name, out, "(does not parse)");
 }
 
 }  // namespace
