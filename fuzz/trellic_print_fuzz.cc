@@ -52,6 +52,7 @@ bool not_before_tighter_operator(const std::string& text) {
       if (text[k] == '(') depth++;
       if (text[k] == ')' && --depth == 0) break;
     }
+    if (k >= text.size()) continue;  // unbalanced: in a pragma or a comment-like name
     for (const char* op : tighter)
       if (text.compare(k + 1, std::string(op).size(), op) == 0) return true;
   }
