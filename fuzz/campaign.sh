@@ -78,7 +78,9 @@ for t in $targets; do
   [ -x "$build/fuzz/$t" ] || { echo "no $build/fuzz/$t: run make fuzz first"; exit 2; }
 done
 mkdir -p "$out"
-if [ "$time_limit" != 0 ]; then
+if [ "$time_limit" = 0 ]; then
+  for t in $targets; do rm -f "$out/$t/log"; done  # nothing run: no totals
+else
   running=0
   for t in $targets; do
     if [ "$running" -ge "$jobs" ]; then

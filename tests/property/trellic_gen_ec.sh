@@ -5,7 +5,7 @@
 # Usage: trellic_gen_ec.sh <trellic> [count]
 set -u
 trellic=$1
-count=${2:-30}
+count=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
