@@ -1,5 +1,8 @@
 // Replays a fuzz corpus without libFuzzer: every file named on the command line
-// (or found in a folder named there) goes once through LLVMFuzzerTestOneInput.
+// (or found in a folder named there, in name order) goes once through
+// LLVMFuzzerTestOneInput. A path that does not exist is an error, so that a
+// misplaced corpus cannot pass as an empty one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,16 +24,20 @@ int main(int argc, char** argv) {
   int count = 0;
   for (int i = 1; i < argc; i++) {
     std::filesystem::path arg(argv[i]);
+    if (!std::filesystem::exists(arg)) {
+      std::fprintf(stderr, "%s: no such file or folder\n", argv[i]);
+      return 1;
+    }
+    std::vector<std::filesystem::path> files;
     if (std::filesystem::is_directory(arg)) {
-      std::vector<std::filesystem::path> files;
       for (const auto& entry : std::filesystem::directory_iterator(arg))
         if (entry.is_regular_file()) files.push_back(entry.path());
-      for (const auto& file : files) {
-        replay_file(file);
-        count++;
-      }
+      std::sort(files.begin(), files.end());
     } else {
-      replay_file(arg);
+      files.push_back(arg);
+    }
+    for (const auto& file : files) {
+      replay_file(file);
       count++;
     }
   }
