@@ -77,6 +77,7 @@ static void dump_funcs(IntList* l) {
 }
 
 int main(int argc, char** argv) {
+  set_type_check(false);  // the network as the reader builds it, ill-typed or not
   bool lex = false, syms = false, count = false;
   int i = 1;
   for (; i < argc - 1; i++) {

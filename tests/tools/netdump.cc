@@ -92,6 +92,7 @@ void print_control(NetInterface& ni) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_type_check(false);  // the network as the reader builds it, ill-typed or not
   Options o;
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
