@@ -430,8 +430,12 @@ void Net::add_assertion(Exp* e) {
   IdentInfo* info = new IdentInfo(ASSERT_m, sym, bool_type, c);
   info->definition = e;
   declare(sym, info);
-  e->type = bool_type;
-  e->clock = c;
+  // A leaf is shared by every use of its name or literal: it keeps its own
+  // type (`assert x` of an int x must not make x a bool everywhere).
+  if (!is_leaf(e->nature)) {
+    e->type = bool_type;
+    e->clock = c;
+  }
   append(&assertions, sym);
   nb_assertions++;
 }

@@ -25,17 +25,18 @@ struct EcType;
 
 // ORDER NATURES: the numbering is part of the model (tables are indexed by
 // it). X(enumerator, operator text)
-#define EXP_NATURES(X)                                                                            \
-  X(ERROR_n, "")                                                                                  \
-  X(CONST_n, "")                                                                                  \
-  X(INPUT_n, "") X(ECREF_n, "") X(MODELREF_n, "") X(PRE_n, "pre") X(CURRENT_n, "current")         \
-      X(NOT_n, "not") X(UMINUS_n, "-") X(LAST_n, "last") X(INIT_n, "init") X(ARROW_n, "->")       \
-          X(WHEN_n, "when") X(AND_n, "and") X(OR_n, "or") X(XOR_n, "xor") X(IMPL_n, "=>")         \
-              X(EQUAL_n, "=") X(NEQ_n, "<>") X(GTE_n, ">=") X(GT_n, ">") X(LTE_n, "<=")           \
-                  X(LT_n, "<") X(DIV_n, "div") X(MOD_n, "mod") X(MINUS_n, "-") X(PLUS_n, "+")     \
-                      X(SLASH_n, "/") X(TIMES_n, "*") X(POWER_n, "**") X(IF_n, "") X(TUPLE_n, "") \
-                          X(NOR_n, "nor") X(DIESE_n, "#") X(EXACTONE, "&") X(RCL_n, "")           \
-                              X(ICL_n, "") X(PROJ_n, "") X(CALL_n, "")
+#define EXP_NATURES(X)                                                                             \
+  X(ERROR_n, "")                                                                                   \
+  X(CONST_n, "")                                                                                   \
+  X(INPUT_n, "")                                                                                   \
+  X(ECREF_n, "") X(MODELREF_n, "") X(PRE_n, "pre") X(CURRENT_n, "current") X(NOT_n, "not")         \
+      X(UMINUS_n, "-") X(LAST_n, "last") X(INIT_n, "init") X(ARROW_n, "->") X(WHEN_n, "when")      \
+          X(AND_n, "and") X(OR_n, "or") X(XOR_n, "xor") X(IMPL_n, "=>") X(EQUAL_n, "=")            \
+              X(NEQ_n, "<>") X(GTE_n, ">=") X(GT_n, ">") X(LTE_n, "<=") X(LT_n, "<")               \
+                  X(DIV_n, "div") X(MOD_n, "mod") X(MINUS_n, "-") X(PLUS_n, "+") X(SLASH_n, "/")   \
+                      X(TIMES_n, "*") X(POWER_n, "**") X(IF_n, "") X(TUPLE_n, "") X(NOR_n, "nor")  \
+                          X(DIESE_n, "#") X(EXACTONE, "&") X(RCL_n, "") X(ICL_n, "") X(PROJ_n, "") \
+                              X(CALL_n, "")
 
 enum ExpNature {
 #define X(name, op) name,

@@ -32,11 +32,13 @@
 #include "programs/rpexe_virtual.h"
 #include "support/pool.h"
 
-// A failed load: what() is the message a script is told, the text the
-// diagnostics printed without its header line ("can't load ec file" and the
-// like when nothing was printed).
+// A failed load: detail is the message a script is told, the text the
+// diagnostics printed without its header line ("can't load ec file" when
+// nothing was printed); it may hold a NUL byte read from the file, which
+// what() would cut.
 struct LoadError : std::runtime_error {
-  explicit LoadError(const std::string& detail) : std::runtime_error(detail) {}
+  std::string detail;
+  explicit LoadError(const std::string& d) : std::runtime_error(d), detail(d) {}
 };
 
 class RPEcExe : public RPExe {

@@ -96,8 +96,7 @@ void DiagnosticOut(const char* text, size_t len) {
 const std::string& last_diagnostic() { return diagnostic; }
 
 FatalScope::FatalScope(Mode mode)
-    : previous(set_fatal_handler(mode == PRINT ? print_throw : fatal_throw)),
-      saved_diagnostic(diagnostic) {
+    : previous(set_fatal_handler(mode == PRINT ? print_throw : fatal_throw)) {
   diagnostic.clear();
   nb_global_error = 0;
 }
@@ -105,7 +104,7 @@ FatalScope::FatalScope(Mode mode)
 FatalScope::~FatalScope() {
   set_fatal_handler(previous);
   nb_global_error = 0;
-  diagnostic = saved_diagnostic;
+  diagnostic.clear();
 }
 
 std::string vformat(const char* fmt, va_list args) {

@@ -69,8 +69,8 @@ const std::string& last_diagnostic();
 // the process. PRINT writes the text on standard error first (a load: the
 // logs stay what they were), SILENT writes nothing (a step, whose failure
 // the caller reports). The scope starts with no counted error and no last
-// diagnostic; on exit the previous handler and last diagnostic come back and
-// the counted errors are forgotten, so the next load starts clean.
+// diagnostic; on exit the previous handler comes back and both are cleared
+// again, so the next load starts clean.
 class FatalScope {
  public:
   enum Mode { PRINT, SILENT };
@@ -81,7 +81,6 @@ class FatalScope {
 
  private:
   FatalHandler previous;
-  std::string saved_diagnostic;
 };
 
 // vsnprintf into a std::string of the needed size.

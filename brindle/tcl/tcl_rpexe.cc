@@ -20,7 +20,7 @@ int RPExeItem::load_ec(const char* path) {
   try {
     program = RPEcExe::load_file(path).release();
   } catch (const LoadError& e) {
-    return mng->load_error("can't load ec file", e.what());
+    return mng->load_error("can't load ec file", e.detail);
   }
   return 0;
 }

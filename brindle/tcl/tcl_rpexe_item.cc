@@ -73,12 +73,12 @@ int RPExeItem::load_dro(const char* path) {
     FatalScope scope(FatalScope::PRINT);
     error = dro->load(path);
   } catch (const FatalError& e) {
-    return mng->load_error("can't load DRO file", e.detail.c_str());
+    return mng->load_error("can't load DRO file", e.detail);
   }
   if (!error) return 0;
   std::string detail = error;
   while (!detail.empty() && detail.back() == '\n') detail.pop_back();
-  return mng->load_error(error, detail.c_str());
+  return mng->load_error(error, detail);
 }
 
 const char* RPExeItem::command_name() {
