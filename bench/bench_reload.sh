@@ -48,10 +48,13 @@ puts "after load 1: [format %.1f [expr {$first / 1024.0}]] MiB"
 foreach {i kib} $marks {
     puts "after load $i: [format %.1f [expr {$kib / 1024.0}]] MiB"
 }
+# The allocator keeps some freed memory for reuse over the first loads; what
+# counts is that the size stops growing.
+set tenth [lindex $marks 1]
 set last [lindex $marks end]
-puts [format "growth over loads 2..%d: %.1f MiB (%.1f KiB per load); ratio last/first %.2f" \
-    $loads [expr {($last - $first) / 1024.0}] [expr {double($last - $first) / ($loads - 1)}] \
-    [expr {double($last) / $first}]]
+puts [format "growth from load 10 to load %d: %.1f MiB (%.1f KiB per load); ratio %.2f" \
+    $loads [expr {($last - $tenth) / 1024.0}] [expr {double($last - $tenth) / ($loads - 10)}] \
+    [expr {double($last) / $tenth}]]
 TCL
 
 echo "== $loads loads and deletes of $(basename "$program") in one tclsh"
