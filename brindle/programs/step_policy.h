@@ -74,7 +74,7 @@ class StepPolicy {
   // The number of the last step run (its number again if it was aborted or
   // failed: only committed steps count).
   int step_number() const { return last_number; }
-  // The message of a STEP_FAILED step: "step 3 of counter failed: output
+  // The message of a STEP_FAILED step: "step 3 of counter aborted: output
   // count nil, assertion 2 false".
   const std::string& message() const { return failure_message; }
 

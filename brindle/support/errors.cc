@@ -18,7 +18,10 @@ static const char WHEEL[] = "|/-\\";
 static int WHEEL_INDEX = 0;
 static int WHEEL_STEP = 1;
 
-static std::string diagnostic;  // see last_diagnostic
+// The last diagnostic (see last_diagnostic), in static storage: a harness
+// that frees everything allocated during a load must not free it.
+static char diagnostic[8192];
+static size_t diagnostic_len = 0;
 
 static void write_fatal(const char* text) {
   fflush(stdout);
@@ -74,7 +77,14 @@ std::string fatal_detail(const char* text) {
     }
   }
   t = trimmed(t);
-  return t.empty() ? diagnostic : t;
+  return t.empty() ? last_diagnostic() : t;
+}
+
+// Kept without its final line ends, cut to the room there is.
+static void keep_diagnostic(const std::string& text) {
+  std::string t = trimmed(text);
+  diagnostic_len = t.size() < sizeof diagnostic ? t.size() : sizeof diagnostic;
+  memcpy(diagnostic, t.data(), diagnostic_len);
 }
 
 void Diagnostic(const char* fmt, ...) {
@@ -84,27 +94,27 @@ void Diagnostic(const char* fmt, ...) {
   va_end(args);
   fputs(text.c_str(), stderr);
   fflush(stderr);
-  diagnostic = trimmed(text);
+  keep_diagnostic(text);
 }
 
 void DiagnosticOut(const char* text, size_t len) {
   fwrite(text, 1, len, stdout);
   fflush(stdout);
-  diagnostic = trimmed(std::string(text, len));
+  keep_diagnostic(std::string(text, len));
 }
 
-const std::string& last_diagnostic() { return diagnostic; }
+std::string last_diagnostic() { return std::string(diagnostic, diagnostic_len); }
 
 FatalScope::FatalScope(Mode mode)
     : previous(set_fatal_handler(mode == PRINT ? print_throw : fatal_throw)) {
-  diagnostic.clear();
+  diagnostic_len = 0;
   nb_global_error = 0;
 }
 
 FatalScope::~FatalScope() {
   set_fatal_handler(previous);
   nb_global_error = 0;
-  diagnostic.clear();
+  diagnostic_len = 0;
 }
 
 std::string vformat(const char* fmt, va_list args) {

@@ -61,9 +61,9 @@ std::string fatal_detail(const char* text);
 // of text, which may hold a NUL byte), and kept as the last diagnostic.
 void Diagnostic(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void DiagnosticOut(const char* text, size_t len);
-// The last diagnostic without its final line ends; empty when none was
-// written since the innermost FatalScope opened.
-const std::string& last_diagnostic();
+// The last diagnostic without its final line ends (cut to 8 KiB); empty
+// when none was written since the innermost FatalScope opened.
+std::string last_diagnostic();
 
 // While a FatalScope lives, fatal errors raise FatalError instead of ending
 // the process. PRINT writes the text on standard error first (a load: the
