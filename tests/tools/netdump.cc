@@ -232,6 +232,7 @@ int load(const Options& o, SymbolTable* symbols, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_type_check(false);  // the network as the reader builds it, ill-typed or not
   Options o;
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {

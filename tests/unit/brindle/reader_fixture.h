@@ -72,7 +72,8 @@ inline const char* const HEADER =
 
 // A network and its symbol table, filled from ec text. A fatal error of the
 // reader is caught and kept in `fatal`; what the reader wrote on standard
-// output is kept in `out`.
+// output is kept in `out`. Without `checked`, the type check is off: the
+// reader's tests build ill-typed expressions on purpose.
 struct ReadNet {
   SymbolTable table;
   Net net;
@@ -80,8 +81,9 @@ struct ReadNet {
   std::string out;
   std::string fatal;
 
-  explicit ReadNet(const std::string& text) {
+  explicit ReadNet(const std::string& text, bool checked = false) {
     ThrowingFatal guard;
+    set_type_check(checked);
     net.NetInit(&table);
     std::string path = temp_file(text);
     testing::internal::CaptureStdout();
@@ -91,6 +93,7 @@ struct ReadNet {
       fatal = e.what();
     }
     out = testing::internal::GetCapturedStdout();
+    set_type_check(true);
     remove(path.c_str());
   }
   int sym(const char* name) { return table.find("%s", name); }
