@@ -12,8 +12,7 @@ mkdir -p "$work"
 
 # The program: the one place that names the generator.
 program=$work/wide8000.ec
-genec=${GENEC:-$here/../../shared/bench/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
+genec=$here/genec.py
 [ -f "$program" ] || python3 "$genec" --dialect brindle --shape wide -n 8000 -o "$program"
 
 cat >"$work/reload.tcl" <<'TCL'
