@@ -158,9 +158,12 @@ void BlastItem::compute(int) {
   if (mem_status == 0) value = mem_value;
 }
 
+// The clock is checked here, before any memory is rewritten, so that a nil
+// clock aborts the step whole.
 void BlastItem::compute_next(int m) {
   operands[0]->update(m);
   operands[1]->update(m);
+  if (operands[1]->status != 0) clock_takes_on_nil();
 }
 
 void BlastItem::rewrite() {
@@ -434,7 +437,7 @@ static EvalItem* make_const(Net* net, Exp* e) {
   }
   if (mode == INT_CONST_m) return new CONST_int_EI(static_cast<int>(info->datum.i), 0);
   if (mode == REAL_CONST_m) return new CONST_double_EI(static_cast<double>(info->datum.f), 0);
-  fprintf(stderr, "unexpected constant '%s'\n", net->symbol(e->ident));
+  Diagnostic("unexpected constant '%s'\n", net->symbol(e->ident));
   return nullptr;
 }
 
@@ -480,10 +483,14 @@ EvalItem* EcExec::make_call(Exp* e, std::vector<Exp*>& ops) {
       case FC_RANDOM_INT: return new BFUNC_int_EI(random_int);
     }
   }
-  fputs("Unsupported function :\n", stderr);
-  PtyStream err(stderr, 80, nullptr);
-  print_func_decl(e->index, &err);
-  err.flush();
+  char* decl = nullptr;  // the declaration, as printed, is the detail of the failure
+  size_t size = 0;
+  if (FILE* text = open_memstream(&decl, &size)) {
+    PtyStream s(text, 80, nullptr);  // closes text
+    print_func_decl(e->index, &s);
+  }
+  Diagnostic("Unsupported function :\n%s", decl ? decl : "");
+  free(decl);
   Error("%s", "");
 }
 
@@ -565,7 +572,7 @@ EvalItem* EcExec::make_item(Exp* e, std::vector<Exp*>& ops) {
     case NOR_n: all_args(); return new NOR_bool_EI(e->nb_args);
     case DIESE_n: all_args(); return new DIESE_bool_EI(e->nb_args);
     case CALL_n: return make_call(e, ops);
-    default: fprintf(stderr, "unexpected operator: %s\n", nodekey(n)); return nullptr;
+    default: Diagnostic("unexpected operator: %s\n", nodekey(n)); return nullptr;
   }
 }
 
@@ -592,14 +599,12 @@ void EcExec::register_locals(Exp* e, EvalItem* item) {
                          : lcl_index >= nb_locals ? "lcl_index < nb_locals()"
                          : local_items[lcl_index] ? "local_items[lcl_index] == NULL"
                                                   : nullptr;
-    if (failed) {
-      // the standard assertion failure, whatever NDEBUG says
-      fprintf(stderr,
-              "%s: brindle/ec_exec.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): Assertion `%s' "
-              "failed.\n",
-              program_invocation_short_name, __LINE__, failed);
-      abort();
-    }
+    if (failed)  // the standard assertion failure, whatever NDEBUG says
+      fatal(format("%s: brindle/ec_exec.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): "
+                   "Assertion `%s' failed.\n",
+                   program_invocation_short_name, __LINE__, failed)
+                .c_str(),
+            ABORT_STATUS);
     local_items[lcl_index] = item;
   }
 }
@@ -692,7 +697,7 @@ int EcExec::init_exe() {
     EvalItem* vc[2];
     if (root_operands(e, vc)) return 1;
     if (net->type(e) != net->bool_type) {
-      fputs("Assertions must be boolean expressions", stderr);
+      Diagnostic("Assertions must be boolean expressions");
       return 1;
     }
     assert_items[i] = add_root(e, new OUTPUT_bool_EI(), vc);
@@ -749,9 +754,9 @@ void EcExec::report_cycle(const std::vector<std::pair<EvalItem*, int>>& stack, E
       name = net->symbol(local_syms[rec->local_positions->value - 1]);
   }
   if (name)
-    fprintf(stderr, "instantaneous dependency cycle through '%s'\n", name);
+    Diagnostic("instantaneous dependency cycle through '%s'\n", name);
   else
-    fputs("instantaneous dependency cycle\n", stderr);
+    Diagnostic("instantaneous dependency cycle\n");
 }
 
 // Reorders one phase for speed without changing what it computes: items go

@@ -158,10 +158,10 @@ Exp* NormNet::get_norm_bool(ExpNature n, int nb, Exp** ops, int clock) {
 
 void NormNet::alloc_caches() {
   nb_cached = symbols->nb_symbols + 1;
-  init_cache = new Exp*[nb_cached]();
-  clock_cache = new Exp*[nb_cached]();
-  impl = new Exp*[nb_cached]();
-  flow = new Exp*[nb_cached]();
+  init_cache = net_array<Exp*>(nb_cached);
+  clock_cache = net_array<Exp*>(nb_cached);
+  impl = net_array<Exp*>(nb_cached);
+  flow = net_array<Exp*>(nb_cached);
 }
 
 // The condition of clock c, whose own clock's condition is cached already.
@@ -477,25 +477,29 @@ struct Partition {
 };
 
 // Signature that the initial partition separates: nature, index, number of
-// operands, clock and the unique mark, then the node number, packed into
-// three words whose unsigned order is the signed order of the fields (the
-// sort of every created node compares these words only).
+// operands, clock, type and the unique mark, then the node number, packed
+// into four words whose unsigned order is the signed order of the fields
+// (the sort of every created node compares these words only).  Two nodes
+// of different types never share a box, even when their operands match
+// (the memories of `x = pre x` for a real x and an int x).
 struct InitKey {
-  uint64_t hi, mid, lo;  // nature:index, nb_args:clock, unique:node
+  uint64_t hi, mid, ty, lo;  // nature:index, nb_args:clock, type, unique:node
 
   static uint64_t bias(int v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
-  InitKey(int nature, int index, int nb_args, int clock, int unique, int node)
+  InitKey(int nature, int index, int nb_args, int clock, const EcType* type, int unique, int node)
       : hi(bias(nature) << 32 | bias(index)),
         mid(bias(nb_args) << 32 | bias(clock)),
+        ty(reinterpret_cast<uintptr_t>(type)),
         lo(bias(unique) << 32 | static_cast<uint32_t>(node)) {}
   int node() const { return static_cast<int>(lo & 0xFFFFFFFFu); }
   bool operator<(const InitKey& o) const {
     if (hi != o.hi) return hi < o.hi;
     if (mid != o.mid) return mid < o.mid;
+    if (ty != o.ty) return ty < o.ty;
     return lo < o.lo;
   }
   bool same_signature(const InitKey& o) const {
-    return hi == o.hi && mid == o.mid && (lo >> 32) == (o.lo >> 32);
+    return hi == o.hi && mid == o.mid && ty == o.ty && (lo >> 32) == (o.lo >> 32);
   }
 };
 
@@ -578,7 +582,8 @@ class Refiner {
       FuncInfo* f = net.get_func_info(e->index);
       if (!f || f->unsafe) unique = u;
     }
-    return InitKey(e->nature, index, e->nb_args, e->get_int_info(net.clock_key), unique, u);
+    return InitKey(e->nature, index, e->nb_args, e->get_int_info(net.clock_key), e->type, unique,
+                   u);
   }
 
   // Created nodes grouped by signature, each leaf alone; every block waits.
@@ -683,7 +688,7 @@ void NormNet::no_minimize() {
 // replaced by their classes' boxes, and registered in the NetCtr.
 void NormNet::make_boxes() {
   type_created_nodes();
-  boxes = new Exp*[nb_classes > 0 ? nb_classes : 1];
+  boxes = net_array<Exp*>(nb_classes);
   for (int k = 0; k < nb_classes; k++) boxes[k] = ctr.getabox();
   for (int k = 0; k < nb_classes; k++) {
     Exp* rep = class_reps[k];
@@ -705,6 +710,7 @@ void NormNet::build() {
   Verbose("done\n");
   if (bool_opt) Verbose("Bool optimization : %d -> %d nodes\n", nb_requests, nb_nodes);
   check_definition_cycles();
+  type_created_nodes();  // types separate classes from the start
   if (mode >= 0 && mode <= 2)
     minimize();
   else if (mode == 3)

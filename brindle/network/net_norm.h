@@ -70,6 +70,8 @@ class NormNet : public Net {
   void normalise(int v);
   // Rejects variables whose definitions form a cycle without any operator.
   void check_definition_cycles();
+  // Merges bisimilar created nodes. Nodes of different types stay apart
+  // once typed (build types every created node first).
   void minimize();
   void no_minimize();
   // Class of a created node's operand after resolving references, or 0 for
