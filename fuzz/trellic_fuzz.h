@@ -12,6 +12,7 @@
 
 #include "Errors.h"
 #include "Lexeme.h"
+#include "Program.h"
 #include "SimpFunc.h"
 #include "XecAst.h"
 #include "XecDump.h"
@@ -26,7 +27,7 @@ namespace trellic_fuzz {
 
 // The whole file in text, parsed from a fresh position state.
 inline XecParser::parsed_file parse(const std::string& text) {
-  Lexeme::reset();
+  Lexeme::new_input();
   XecLexer::lexer_state lexer(text);
   return XecParser::xecFile(lexer);
 }
@@ -93,13 +94,9 @@ inline std::vector<const XecAst::node_info*> nodes(const XecAst::pack& p) {
   return found;
 }
 
-// Frees every expression made for one input and forgets what refers to
-// them, so that the next input starts from the state of a fresh process.
-inline void reset() {
-  XecAst::release_val_exps();
-  SimpFunc::forget_ids();
-  Lexeme::reset();
-}
+// Frees every tree made for one input and forgets what refers to it, so
+// that the next input starts from the state of a fresh process.
+inline void reset() { Program::reset(); }
 
 // Stops the run with the texts that show a broken property.
 [[noreturn]] inline void finding(const char* what, const std::string& a, const std::string& b) {
