@@ -12,7 +12,6 @@ other=${2:-}
 bytes=${3:-54000000}
 here=$(cd "$(dirname "$0")" && pwd)
 genec=${GENEC:-$here/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 file=$work/big.ec

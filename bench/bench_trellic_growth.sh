@@ -14,7 +14,6 @@ n=${2:-32000}
 other=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 genec=${GENEC:-$here/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
 trellic=$build/bin/trellic
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
