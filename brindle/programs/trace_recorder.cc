@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -58,12 +59,15 @@ static void append_int(std::string& out, long long v) {
   out.append(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
-// The shortest text that reads back to the same double (or float).
+// The shortest text that reads back to the same double (or float). Negative
+// zero is written "-0.0": Tcl reads "-0" as the integer 0, whose double is
+// positive.
 static void append_real(std::string& out, double r, TraceType type) {
   char text[40];
   char* end = type == TRACE_FLOAT ? std::to_chars(text, text + sizeof text, (float)r).ptr
                                   : std::to_chars(text, text + sizeof text, r).ptr;
   out.append(text, end);
+  if (r == 0 && std::signbit(r)) out += ".0";
 }
 
 static void append_value(std::string& out, const TraceSample& s, TraceType type) {
