@@ -136,11 +136,18 @@ proc run::check_options {} {
 
 # --- The program ---------------------------------------------------------------
 
+proc run::check_readable {file} {
+    if {![file readable $file] || [file isdirectory $file]} { load_error "can't read '$file'" }
+}
+
+# The program and the files the run reads, before any step.
 proc run::load_program {} {
     variable opt
     variable obj
     set file [dict get $opt program]
-    if {![file readable $file] || [file isdirectory $file]} { load_error "can't read '$file'" }
+    foreach name {program inputs expect} {
+        if {[given $name]} { check_readable [dict get $opt $name] }
+    }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
     if {[catch {$command $obj [file normalize $file]} message options]} {
         set code [dict get $options -errorcode]
