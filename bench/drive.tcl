@@ -13,13 +13,16 @@
 #     -secs T    length of the fixed run in seconds (default 2)
 #     -io FILE   the interface written by genec.py --io; without it the
 #                object is asked (nb_ins, in_type, ...)
+#     -trace FILE  record a trace of the steps (trace start FILE; CSV, or
+#                VCD for a name ending in .vcd)
+#     -locals 0|1  with -trace, the locals too (default 0)
 # The library is loaded with "load $BRINDLE_LIB Brindle" (default
 # build/lib/libbrindle.so); run-time errors, which would open dialogs, are
 # counted as failed steps (without Tk the dialog cannot open and the step
 # is aborted).
 
 namespace eval drive {
-    variable options {-mode check -steps 1000 -seed 12345 -secs 2.0 -io {}}
+    variable options {-mode check -steps 1000 -seed 12345 -secs 2.0 -io {} -trace {} -locals 0}
 }
 
 proc drive::say {name value} {
@@ -28,7 +31,7 @@ proc drive::say {name value} {
 }
 
 proc drive::usage {} {
-    puts stderr "usage: tclsh drive.tcl FILE.ec ?-mode load|check|fixed? ?-steps S? ?-seed N? ?-secs T? ?-io FILE?"
+    puts stderr "usage: tclsh drive.tcl FILE.ec ?-mode load|check|fixed? ?-steps S? ?-seed N? ?-secs T? ?-io FILE? ?-trace FILE? ?-locals 0|1?"
     exit 2
 }
 
@@ -158,6 +161,9 @@ proc drive::main {argv} {
     say nb_inputs [llength $ins]
     say nb_outputs [llength $outs]
     connect program $ins $outs
+    if {[dict get $opt -trace] ne ""} {
+        program trace start [dict get $opt -trace] {*}[expr {[dict get $opt -locals] ? "-locals" : ""}]
+    }
     if {$mode eq "check"} {
         set steps [dict get $opt -steps]
         set start [clock microseconds]

@@ -28,6 +28,7 @@ static int text_result(Tcl_Interp* interp, const char* text) {
 }
 
 RPExeItem::~RPExeItem() {
+  stop_trace();  // the file complete
   for (int i = 0; in_tab && i < nb_ins(); i++) delete in_tab[i];
   for (int i = 0; out_tab && i < nb_outs(); i++) delete out_tab[i];
   delete[] in_tab;
@@ -186,6 +187,12 @@ static const char* connector_type(const char* program_type) {
   return nullptr;
 }
 
+TCV* RPExeItem::direct_input(int i) {
+  const char* program_type = program->input_type(i);
+  const char* type = connector_type(program_type);
+  return type ? new_input(type, program_type, program->input_loc(i), "") : nullptr;
+}
+
 // Connects every input and output to the global variable prefix + its name,
 // once every port has been checked: none is connected if one cannot be.
 int RPExeItem::connect_all(const char* prefix) {
@@ -266,14 +273,16 @@ void RPExeItem::update_all(TCV** tab, int n) {
 }
 
 // A variable that is missing or does not convert leaves its input unchanged;
-// the names of those that do not convert are returned for the policy.
-std::vector<std::string> RPExeItem::update_inputs() {
-  std::vector<std::string> bad;
+// the names of those that do not convert, and of those marked in bad, are
+// returned for the policy, in input order.
+std::vector<std::string> RPExeItem::update_inputs(std::vector<bool> bad) {
   for (int i = 0; i < nb_ins(); i++)
-    if (in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE)
-      bad.push_back(program->input_ident(i));
+    if (in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE) bad[i] = true;
   Tcl_ResetResult(mng->interp);  // a conversion leaves its message there
-  return bad;
+  std::vector<std::string> names;
+  for (int i = 0; i < nb_ins(); i++)
+    if (bad[i]) names.push_back(program->input_ident(i));
+  return names;
 }
 
 // The last step's failures as a list of lists: {output count nil} ...
@@ -290,33 +299,47 @@ Tcl_Obj* RPExeItem::error_list() {
   return list;
 }
 
-// Inputs, the step under the policy, then outputs when it was committed. A
-// failed step (error policy, nil clock) sets errorCode to
-// TESSARY RUNTIME <step> {<failures>}.
-int RPExeItem::do_step() {
-  if (unconnected != 0) return call_error(NOT_CONNECTED);
+// The trace records the step before the output variables are written: a
+// trace on one of them may stop the trace.
+StepEnd RPExeItem::run_step(std::vector<bool> bad) {
   struct InStep {
     int& flag;
     explicit InStep(int& f) : flag(f) { flag = 1; }
     ~InStep() { flag = 0; }
   } guard(in_step);
-  StepEnd end = steps->step(update_inputs());
-  if (end == STEP_DONE) {
-    update_all(out_tab, nb_outs());
-    return TCL_OK;
-  }
-  if (end == STEP_ABORTED) return call_error("step aborted");
-  call_error("%s", steps->message().c_str());
+  StepEnd end = steps->step(update_inputs(std::move(bad)));
+  if (end != STEP_DONE) return end;
+  if (trace) trace->record(steps->step_number());
+  update_all(out_tab, nb_outs());
+  return end;
+}
+
+int RPExeItem::step_failed(const std::string& prefix) {
+  call_error("%s%s", prefix.c_str(), steps->message().c_str());
   Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("RUNTIME", -1),
                      Tcl_NewIntObj(steps->step_number()), error_list()};
   Tcl_SetObjErrorCode(mng->interp, Tcl_NewListObj(4, code));
   return TCL_ERROR;
 }
 
-int RPExeItem::do_reset() {
+// Inputs, the step under the policy, then outputs when it was committed.
+int RPExeItem::do_step() {
   if (unconnected != 0) return call_error(NOT_CONNECTED);
+  StepEnd end = run_step(std::vector<bool>(nb_ins()));
+  if (end == STEP_DONE) return TCL_OK;
+  if (end == STEP_ABORTED) return call_error("step aborted");
+  return step_failed("");
+}
+
+void RPExeItem::reset_program() {
   program->reset_history();
   steps->reset();
+  if (trace) trace->reset();
+}
+
+int RPExeItem::do_reset() {
+  if (unconnected != 0) return call_error(NOT_CONNECTED);
+  reset_program();
   return TCL_OK;
 }
 
@@ -401,12 +424,14 @@ enum Operation {
   OP_LOCALS,
   OP_ERRORS,
   OP_CONNECT,
+  OP_TRACE,
+  OP_REPLAY,
   OP_UNKNOWN
 };
-static const char* const OPERATIONS[] = {"test",     "dump",     "add_in",  "add_out",  "step",
-                                         "reset",    "profile",  "name",    "nb_ins",   "nb_outs",
-                                         "in_name",  "out_name", "in_type", "out_type", "on_error",
-                                         "statuses", "locals",   "errors",  "connect"};
+static const char* const OPERATIONS[] = {
+    "test",     "dump",     "add_in",  "add_out", "step",     "reset",   "profile",
+    "name",     "nb_ins",   "nb_outs", "in_name", "out_name", "in_type", "out_type",
+    "on_error", "statuses", "locals",  "errors",  "connect",  "trace",   "replay"};
 static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN, "ORDER OPERATIONS");
 
 static Operation operation_of(const char* word) {
@@ -472,11 +497,16 @@ static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const cha
                              : item->add_out(Tcl_GetString(params[0]), Tcl_GetString(params[1]));
     case OP_STEP:
     case OP_RESET:
-      if (nparams != 0) return item->call_error("no argument expected: %s", op_name);
+    case OP_REPLAY:
+      if (nparams != 0 && op != OP_REPLAY)
+        return item->call_error("no argument expected: %s", op_name);
       if (item->in_step)
         return item->call_error("%s refused: a step of this object is waiting for a dialog answer",
                                 op_name);
-      return op == OP_STEP ? item->do_step() : item->do_reset();
+      return op == OP_STEP    ? item->do_step()
+             : op == OP_RESET ? item->do_reset()
+                              : item->replay(nparams, params);
+    case OP_TRACE: return item->trace_op(nparams, params);
     case OP_PROFILE: item->print_profile(); return TCL_OK;
     case OP_NAME: return item->name(op_name, nparams);
     case OP_NB_INS:

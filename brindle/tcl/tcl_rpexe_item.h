@@ -8,6 +8,9 @@
 // After a step the state is there as values: `statuses`, `locals` and
 // `errors` answer without printing anything.
 //
+// `trace` records every committed step to a file (programs/trace_recorder.h)
+// and `replay` drives the inputs from a CSV scenario (tcl_rpexe_trace.cc).
+//
 // Lifetime: the object owns its program and connectors. Deleting the command
 // releases them, but only once a step of the object that is waiting in a
 // dialog has returned (Tcl_Preserve around the step). While such a step
@@ -22,10 +25,13 @@
 
 #include "programs/rpexe_virtual.h"
 #include "programs/step_policy.h"
+#include "programs/trace_recorder.h"
+#include "support/csv.h"
 #include "tcl/tcl_rpexe_var.h"
 
 class RPExeMng;
 struct Side;
+struct ReplayColumns;
 
 class RPExeItem {
  public:
@@ -37,9 +43,10 @@ class RPExeItem {
   Tcl_Command command = nullptr;
   RPExeMng* mng;
   RPExe* program = nullptr;
-  int in_step = 0;                    // a step is running (possibly in a dialog)
-  std::string deleted_name;           // the command's last name, once it is deleted
-  std::unique_ptr<StepPolicy> steps;  // made by init_tabs
+  int in_step = 0;                       // a step is running (possibly in a dialog)
+  std::string deleted_name;              // the command's last name, once it is deleted
+  std::unique_ptr<StepPolicy> steps;     // made by init_tabs
+  std::unique_ptr<TraceRecorder> trace;  // while a trace is on
 
   explicit RPExeItem(RPExeMng* mng);
   ~RPExeItem();
@@ -72,14 +79,39 @@ class RPExeItem {
   int locals();
   int errors();
   int connect_all(const char* prefix);
+  // trace start|stop|convert ..., replay <file.csv> ?-steps <n>?
+  int trace_op(int nparams, Tcl_Obj* const params[]);
+  int replay(int nparams, Tcl_Obj* const params[]);
+  // Stops the trace, if one is on: the file complete; "" or its first
+  // write error.
+  std::string stop_trace();
 
  private:
   int connect(Side& side, const char* var, const char* type);
   int nb_ins();
   int nb_outs();
   void update_all(TCV** tab, int n);
-  std::vector<std::string> update_inputs();
+  std::vector<std::string> update_inputs(std::vector<bool> bad);
   Tcl_Obj* error_list();
+  // One step, for step and replay: the connected inputs are read (bad marks
+  // by index those already known not to convert), the step runs under the
+  // policy, a committed one is recorded and written to the connected
+  // outputs.
+  StepEnd run_step(std::vector<bool> bad);
+  // The error of a failed step: its message after prefix, and errorCode
+  // TESSARY RUNTIME <step> {<failures>}.
+  int step_failed(const std::string& prefix);
+  // reset_history, the step count, and the trace's marker.
+  void reset_program();
+  // An input connector of input i's own type on no variable, to store
+  // values directly; null for an abstract type.
+  TCV* direct_input(int i);
+  int trace_start(int nparams, Tcl_Obj* const params[]);
+  int trace_convert(int nparams, Tcl_Obj* const params[]);
+  int replay_rows(const std::string& path, const std::vector<CsvRecord>& rows, Tcl_WideInt limit);
+  bool replay_inputs(const CsvRecord& rec, ReplayColumns& cols, std::vector<bool>& bad);
+  int replay_steps(const std::string& path, const std::vector<CsvRecord>& rows, ReplayColumns& cols,
+                   Tcl_WideInt limit);
 };
 
 int RPExeItem_callback(ClientData item, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);

@@ -24,6 +24,7 @@ TCV::~TCV() {
 }
 
 int TCV::update(Tcl_Interp*) { return 1; }
+int TCV::store(Tcl_Interp*, Tcl_Obj*) { return BAD_VALUE; }
 
 void TCV::keep(Tcl_Obj* obj) {
   Tcl_IncrRefCount(obj);
@@ -52,39 +53,48 @@ int TCV::write_var(Tcl_Interp* interp, Tcl_Obj* text) {
   return Tcl_ObjSetVar2(interp, name, nullptr, text, TCL_GLOBAL_ONLY) ? 0 : 1;
 }
 
-// Reads the variable and converts it with get (a Tcl conversion, which
-// leaves its message in the interpreter's result on failure) into the
-// storage type; the location is untouched on failure.
+// Converts obj with get (a Tcl conversion, which leaves its message in the
+// interpreter's result on failure) into the storage type; the location is
+// untouched on failure.
 template <typename Stored, typename Parsed>
-static int convert_in(TCV* c, Tcl_Interp* interp, const char* cls,
+static int convert_in(TCV* c, Tcl_Interp* interp, Tcl_Obj* obj,
                       int (*get)(Tcl_Interp*, Tcl_Obj*, Parsed*)) {
-  Tcl_Obj* obj = c->read_var(interp, cls);
   Parsed v;
-  if (!obj) return TCV::UNSET;
-  if (get(interp, obj, &v) != TCL_OK) return TCV::BAD_VALUE;
+  if (!c->cloc || get(interp, obj, &v) != TCL_OK) return TCV::BAD_VALUE;
   *(Stored*)c->cloc = (Stored)v;
   return 0;
 }
 
+// Reads the variable and stores its value.
+static int update_in(TCV* c, Tcl_Interp* interp, const char* cls) {
+  Tcl_Obj* obj = c->read_var(interp, cls);
+  return obj ? c->store(interp, obj) : TCV::UNSET;
+}
+
 // Every number counts as a boolean here, non-zero meaning true (the
 // conversion gives 0 or 1).
-int TCV_InBool::update(Tcl_Interp* interp) {
-  return convert_in<int, int>(this, interp, "TCV_InBool", Tcl_GetBooleanFromObj);
+int TCV_InBool::store(Tcl_Interp* interp, Tcl_Obj* obj) {
+  return convert_in<int, int>(this, interp, obj, Tcl_GetBooleanFromObj);
 }
 
-int TCV_InInt::update(Tcl_Interp* interp) {
-  return convert_in<int, int>(this, interp, "TCV_InInt", Tcl_GetIntFromObj);
+int TCV_InInt::store(Tcl_Interp* interp, Tcl_Obj* obj) {
+  return convert_in<int, int>(this, interp, obj, Tcl_GetIntFromObj);
 }
 
-int TCV_InDouble::update(Tcl_Interp* interp) {
-  return convert_in<double, double>(this, interp, "TCV_InDouble", Tcl_GetDoubleFromObj);
+int TCV_InDouble::store(Tcl_Interp* interp, Tcl_Obj* obj) {
+  return convert_in<double, double>(this, interp, obj, Tcl_GetDoubleFromObj);
 }
 
 // A float variable is 32 bits wide: a double written there would overwrite
 // the program's next word.
-int TCV_InFloat::update(Tcl_Interp* interp) {
-  return convert_in<float, double>(this, interp, "TCV_InFloat", Tcl_GetDoubleFromObj);
+int TCV_InFloat::store(Tcl_Interp* interp, Tcl_Obj* obj) {
+  return convert_in<float, double>(this, interp, obj, Tcl_GetDoubleFromObj);
 }
+
+int TCV_InBool::update(Tcl_Interp* interp) { return update_in(this, interp, "TCV_InBool"); }
+int TCV_InInt::update(Tcl_Interp* interp) { return update_in(this, interp, "TCV_InInt"); }
+int TCV_InDouble::update(Tcl_Interp* interp) { return update_in(this, interp, "TCV_InDouble"); }
+int TCV_InFloat::update(Tcl_Interp* interp) { return update_in(this, interp, "TCV_InFloat"); }
 
 // Output values are Tcl numbers whose text, made when someone reads it, is
 // "%d" for ints and the interpreter's standard double formatting for reals.

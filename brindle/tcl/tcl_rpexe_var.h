@@ -27,6 +27,9 @@ class TCV {
   // message is then the interpreter's result).
   enum { UNSET = 1, BAD_VALUE = 2 };
   virtual int update(Tcl_Interp* interp);
+  // For an input: converts value into the location, as update does with the
+  // variable's value: 0, or BAD_VALUE with Tcl's message as the result.
+  virtual int store(Tcl_Interp* interp, Tcl_Obj* value);
 
   // The last text moved, cut to 127 characters.
   const char* value_text();
@@ -45,10 +48,17 @@ class TCV {
   }
 
 // Inputs: 32-bit int for bool (0/1) and int, 64-bit double, 32-bit float.
-TCV_CLASS(TCV_InBool);
-TCV_CLASS(TCV_InInt);
-TCV_CLASS(TCV_InDouble);
-TCV_CLASS(TCV_InFloat);
+#define TCV_IN_CLASS(name)                                  \
+  class name : public TCV {                                 \
+   public:                                                  \
+    using TCV::TCV;                                         \
+    int update(Tcl_Interp* interp) override;                \
+    int store(Tcl_Interp* interp, Tcl_Obj* value) override; \
+  }
+TCV_IN_CLASS(TCV_InBool);
+TCV_IN_CLASS(TCV_InInt);
+TCV_IN_CLASS(TCV_InDouble);
+TCV_IN_CLASS(TCV_InFloat);
 // Outputs, from the same storage types.
 TCV_CLASS(TCV_OutInt);
 TCV_CLASS(TCV_OutBool);
@@ -56,3 +66,4 @@ TCV_CLASS(TCV_OutDouble);
 TCV_CLASS(TCV_OutFloat);
 
 #undef TCV_CLASS
+#undef TCV_IN_CLASS

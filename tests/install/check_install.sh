@@ -3,7 +3,8 @@
 # prefix of its own and once under the configured prefix, and uses only the
 # installed files: trellic and quorlet from bin/, a DRO compiled against
 # include/tessary/dro_desc.h, and a fresh tclsh that finds the package through
-# TCLLIBPATH alone, loads an ec program and a DRO and steps them.
+# TCLLIBPATH alone, loads an ec program and a DRO and steps them; the
+# installed tessary-run, which finds the package from its own folder.
 # usage: check_install.sh <build> <configured prefix> <C compiler> <SAN: ON|OFF>
 set -eu
 build=$1 default_prefix=$2 cc=$3 san=$4
@@ -20,12 +21,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 stage=$work/stage prefix=/opt/tessary-test
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
-for f in bin/trellic bin/quorlet lib/tcltk/tessary2.0/libbrindle.so lib/tcltk/tessary2.0/pkgIndex.tcl \
-         include/tessary/dro_desc.h share/man/man1/trellic.1 share/man/man1/quorlet.1 \
-         share/man/mann/Tessary.n; do
+for f in bin/trellic bin/quorlet bin/tessary-run lib/tcltk/tessary2.0/libbrindle.so \
+         lib/tcltk/tessary2.0/pkgIndex.tcl include/tessary/dro_desc.h share/man/man1/trellic.1 \
+         share/man/man1/quorlet.1 share/man/man1/tessary-run.1 share/man/mann/Tessary.n; do
   [ -f "$root/$f" ] || fail "not installed: $prefix/$f"
 done
-[ -x "$root/bin/trellic" ] && [ -x "$root/bin/quorlet" ] || fail "programs not executable"
+for f in trellic quorlet tessary-run; do [ -x "$root/bin/$f" ] || fail "$f not executable"; done
 stray=$(cd "$stage" && find . -type f | grep -v "^\.$prefix/" || true)
 [ -z "$stray" ] || fail "installed outside the prefix: $stray"
 
@@ -72,4 +73,11 @@ TCL
 got=$(env -i PATH=/usr/bin:/bin HOME="$work" TCLLIBPATH="$root/lib/tcltk" \
       tclsh "$work/session.tcl" "$root" "$work" 2>&1) || fail "installed package: $got"
 [ "$got" = "3 7 5 2" ] || fail "installed package stepped to '$got', expected '3 7 5 2'"
+
+# --- the batch runner finds the installed package from its own folder
+got=$(env -i PATH=/usr/bin:/bin HOME="$work" "$root/bin/tessary-run" "$work/accumulate.ec" \
+      -inputs "$source_dir/examples/sim/accumulate.csv" -csv "$work/run.csv" 2>&1) ||
+  fail "installed tessary-run: $got"
+[ "$got" = "steps 6 errors 0 differences 0" ] || fail "installed tessary-run printed '$got'"
+[ "$(tail -n 1 "$work/run.csv")" = "6,0,7,13,4.333333333333333,1" ] || fail "installed tessary-run trace: $(cat "$work/run.csv")"
 echo "installed under $prefix and used from there"
