@@ -27,7 +27,7 @@ EvalItem* make_extern(void* p, const ItemArgs& a, EvalItem** ops) {
 }
 template <class T>
 EvalItem* make_nary(void* p, const ItemArgs& a, EvalItem** ops) {
-  return new (p) T(a.count, ops);
+  return new (p) T(a.ext, ops);
 }
 template <class T>
 EvalItem* make_const(void* p, const ItemArgs& a, EvalItem** ops) {
@@ -37,11 +37,11 @@ EvalItem* make_const_double(void* p, const ItemArgs& a, EvalItem** ops) {
   return new (p) CONST_double_EI(a.value.d, a.status, ops);
 }
 EvalItem* make_const_extern(void* p, const ItemArgs& a, EvalItem** ops) {
-  return new (p) CONST_extern_EI(a.name, a.ext, ops);
+  return new (p) CONST_extern_EI(static_cast<const char*>(a.ptr), a.ext, ops);
 }
 template <class T, class Fn>
 EvalItem* make_fn(void* p, const ItemArgs& a, EvalItem** ops) {
-  return new (p) T(reinterpret_cast<Fn>(a.fn), ops);
+  return new (p) T(reinterpret_cast<Fn>(a.ptr), ops);
 }
 
 template <class T>
@@ -222,7 +222,7 @@ const ItemMaker* ItemCompiler::choose_const(Exp* e, ItemArgs& a) {
       case K_DOUBLE: return &const_double;
     }
     a.status = 0;
-    a.name = net->symbol(e->ident);
+    a.ptr = net->symbol(e->ident);
     a.ext = info->type->name;
     return &const_extern;
   }
@@ -255,9 +255,9 @@ const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*
     } else {
       ops.push_back(arg);
     }
-    if (f.maker == &ufunc_double) a.fn = reinterpret_cast<void*>(f.fn);
-    if (f.maker == &ufunc_bool) a.fn = reinterpret_cast<void*>(random_bool);
-    if (f.maker == &bfunc_int) a.fn = reinterpret_cast<void*>(random_int);
+    if (f.maker == &ufunc_double) a.ptr = reinterpret_cast<const void*>(f.fn);
+    if (f.maker == &ufunc_bool) a.ptr = reinterpret_cast<const void*>(random_bool);
+    if (f.maker == &bfunc_int) a.ptr = reinterpret_cast<const void*>(random_int);
     return f.maker;
   }
   fputs("Unsupported function :\n", stderr);
@@ -282,7 +282,7 @@ const ItemMaker* ItemCompiler::choose(Exp* e, ItemArgs& a, std::vector<Exp*>& op
     split_clocked(net, e->args[0], ops);
   else
     ops.insert(ops.end(), e->args, e->args + e->nb_args);
-  a.count = e->nb_args;
+  a.ext = e->nb_args;
   if (row->from == ONE_CLASS) return row->by_kind[0];
   EcType* t = net->type(row->from == OF_SELF ? e : e->args[row->from == OF_ARG0 ? 0 : 1]);
   int kind = kind_of(t);
@@ -403,6 +403,10 @@ int ItemCompiler::run() {
   exe.output_items = new EvalItem*[exe.nb_outputs > 0 ? exe.nb_outputs : 1]();
   exe.assert_items = new EvalItem*[exe.nb_asserts > 0 ? exe.nb_asserts : 1]();
   local_ids.assign(exe.nb_locals, -1);
+  size_t estimate = static_cast<size_t>(net->nb_classes) + exe.nb_inputs + exe.nb_outputs +
+                    exe.nb_asserts + 64;  // the boxes, some leaves, the roots
+  plans.reserve(estimate);
+  op_ids.reserve(2 * estimate);
   for (int i = 0; i < exe.nb_inputs; i++) {
     input_ids.push_back(plan_of(exe.input_exps[i]));
     if (input_ids.back() < 0) return 1;
@@ -430,8 +434,8 @@ bool ItemCompiler::is_memory(int id) const {
 
 bool ItemCompiler::draws_random(int id) const {
   const Plan& p = plans[id];
-  return (p.maker == &ufunc_bool && p.args.fn == reinterpret_cast<void*>(random_bool)) ||
-         (p.maker == &bfunc_int && p.args.fn == reinterpret_cast<void*>(random_int));
+  return (p.maker == &ufunc_bool && p.args.ptr == reinterpret_cast<const void*>(random_bool)) ||
+         (p.maker == &bfunc_int && p.args.ptr == reinterpret_cast<const void*>(random_int));
 }
 
 enum { WHITE, GREY, BLACK };

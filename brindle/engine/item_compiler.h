@@ -25,12 +25,10 @@
 
 // What a class needs besides its operands to be constructed.
 struct ItemArgs {
-  EvalValue value{};           // constants
-  uint32_t status = 0;         // constants: the status at creation
-  int ext = 0;                 // extern classes: the type's name symbol
-  int count = 0;               // n-ary classes: the number of operands
-  const char* name = nullptr;  // extern constants: the name text
-  void* fn = nullptr;          // built-in functions
+  EvalValue value{};          // constants
+  const void* ptr = nullptr;  // extern constants: the name text; built-in functions: the function
+  uint32_t status = 0;        // constants: the status at creation
+  int ext = 0;  // extern classes: the type's name symbol; n-ary classes: the operand count
 };
 
 // One item class the compiler can make: its object size and how to

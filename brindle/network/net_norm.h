@@ -31,6 +31,9 @@ class NormNet : public Net {
   long nb_operands;
   int nb_requests;
   int bool_opt;
+  // Annotation keys.  Nothing is stored under num_key, flow_back_key and
+  // impl_back_key: a created node's number is its place in norm_nodes, and
+  // nothing goes back from a result to its source.
   int num_key, impl_key, flow_key, clock_key, flow_back_key, impl_back_key, clockref_key;
   // class_reps[k - 1] is the representative of class k: its earliest
   // created member.
