@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "support/errors.h"
@@ -238,6 +239,14 @@ const ItemMaker* ItemCompiler::choose_const(Exp* e, ItemArgs& a) {
   return nullptr;
 }
 
+// The symbol of the name of builtin_funcs[k], entered into the program's
+// symbol table when first compared.
+int ItemCompiler::builtin_symbol(int k) {
+  if (builtin_syms.empty()) builtin_syms.assign(std::size(builtin_funcs), 0);
+  if (!builtin_syms[k]) builtin_syms[k] = net->symbols->add_text(builtin_funcs[k].name);
+  return builtin_syms[k];
+}
+
 // A call of a built-in function (see builtin_funcs); an unsupported call is
 // fatal after printing the function's declaration.
 const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*>& ops) {
@@ -248,7 +257,7 @@ const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*
               kind_of(net->type(arg->args[1])) == K_INT;
   int k = arg->nature == TUPLE_n ? (pair ? -1 : -2) : kind_of(net->type(arg));
   for (const BuiltinFunc& f : builtin_funcs) {
-    if (f.arg != k || f.result != r || net->symbols->add("%s", f.name) != e->index) continue;
+    if (f.arg != k || f.result != r || builtin_symbol(&f - builtin_funcs) != e->index) continue;
     if (pair) {
       ops.push_back(arg->args[0]);
       ops.push_back(arg->args[1]);

@@ -61,6 +61,7 @@ class ItemCompiler {
   std::vector<int> op_ids;
   std::vector<int> input_ids, output_ids, assert_ids, local_ids, memory_ids;
   std::vector<int> root_order, next_order;
+  std::vector<int> builtin_syms;  // by entry of the built-in table, 0 until entered
 
   int plan_of(Exp* e);
   int new_plan(Exp* e, std::vector<Exp*>& ops);
@@ -68,6 +69,7 @@ class ItemCompiler {
   const ItemMaker* choose(Exp* e, ItemArgs& a, std::vector<Exp*>& ops);
   const ItemMaker* choose_const(Exp* e, ItemArgs& a);
   const ItemMaker* choose_call(Exp* e, ItemArgs& a, std::vector<Exp*>& ops);
+  int builtin_symbol(int k);
   int kind_of(EcType* t);
   void register_locals(Exp* e, int id);
   int plan_root(Exp* e, bool assertion);

@@ -543,36 +543,39 @@ struct NodeGraph {
 
 // Where the cycles are (of operand edges among created nodes), and the
 // created nodes in an order where operands come first (except along
-// cycles).  Tarjan's algorithm on an explicit stack: it completes the
-// strongly connected components operands first.
+// cycles).  The nodes that reach no cycle come out of a topological sort
+// (Kahn's: a node once all its operands are out); Tarjan's algorithm, on an
+// explicit stack, then finds the cycles among the others (usually few or
+// none), completing their strongly connected components operands first.
 struct CycleReach {
-  std::vector<int> order;      // every created node, operands first
-  std::vector<bool> on_cycle;  // in a component that is a cycle
-  std::vector<bool> reach;     // on a cycle, or with an operand that reaches one
-  std::vector<bool> below;     // on a cycle, or an operand (transitively) of such a node
+  std::vector<int> order;         // every created node, operands first
+  std::vector<uint8_t> on_cycle;  // in a component that is a cycle
+  std::vector<uint8_t> reach;     // on a cycle, or with an operand that reaches one
+  std::vector<uint8_t> below;     // on a cycle, or an operand (transitively) of such a node
 
-  explicit CycleReach(const NodeGraph& g) : on_cycle(g.n, false), reach(g.n, false) {
+  explicit CycleReach(const NodeGraph& g) : on_cycle(g.n, 0), reach(g.n, 1) {
+    order.reserve(g.n);
+    sort_acyclic(g);
     const int n = g.n;
     std::vector<int> index(n, -1), low(n, 0), comp_stack;
-    std::vector<bool> on_stack(n, false);
+    std::vector<uint8_t> on_stack(n, 0);
     std::vector<std::pair<int, int>> stack;  // node, next edge
     int counter = 0;
-    order.reserve(n);
     for (int root = 0; root < n; root++) {
-      if (index[root] >= 0) continue;
+      if (index[root] >= 0 || !reach[root]) continue;
       stack.push_back({root, g.out[root]});
       index[root] = low[root] = counter++;
       comp_stack.push_back(root);
-      on_stack[root] = true;
+      on_stack[root] = 1;
       while (!stack.empty()) {
         auto& [u, k] = stack.back();
         if (k < g.out[u + 1]) {
           int v = g.target[k++];
-          if (v >= n) continue;
+          if (v >= n || !reach[v]) continue;
           if (index[v] < 0) {
             index[v] = low[v] = counter++;
             comp_stack.push_back(v);
-            on_stack[v] = true;
+            on_stack[v] = 1;
             stack.push_back({v, g.out[v]});
           } else if (on_stack[v]) {
             low[u] = std::min(low[u], index[v]);
@@ -589,28 +592,50 @@ struct CycleReach {
   }
 
  private:
+  // Kahn's sort: a node leaves once all its created operands have; those
+  // that never leave reach a cycle.
+  void sort_acyclic(const NodeGraph& g) {
+    const int n = g.n;
+    std::vector<int> waiting(n, 0), first(n + 1, 0), users;
+    for (int u = 0; u < n; u++)
+      for (int k = g.out[u]; k < g.out[u + 1]; k++)
+        if (g.target[k] < n) {
+          waiting[u]++;
+          first[g.target[k] + 1]++;
+        }
+    for (int v = 0; v < n; v++) first[v + 1] += first[v];
+    users.resize(first[n]);
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (int u = 0; u < n; u++)
+      for (int k = g.out[u]; k < g.out[u + 1]; k++)
+        if (g.target[k] < n) users[fill[g.target[k]]++] = u;
+    for (int u = 0; u < n; u++)
+      if (waiting[u] == 0) order.push_back(u);
+    for (size_t i = 0; i < order.size(); i++) {
+      int v = order[i];
+      reach[v] = 0;
+      for (int k = first[v]; k < first[v + 1]; k++)
+        if (--waiting[users[k]] == 0) order.push_back(users[k]);
+    }
+  }
+
   // Pops the component whose root is `root`: a cycle when it has several
   // nodes or a node that is its own operand.
   void close_component(const NodeGraph& g, int root, std::vector<int>& comp_stack,
-                       std::vector<bool>& on_stack) {
+                       std::vector<uint8_t>& on_stack) {
     size_t from = comp_stack.size();
     while (comp_stack[--from] != root) {
     }
     bool cycle = comp_stack.size() - from > 1;
-    bool reaches = false;
-    for (size_t i = from; i < comp_stack.size(); i++) {
+    for (size_t i = from; i < comp_stack.size() && !cycle; i++) {
       int u = comp_stack[i];
-      for (int k = g.out[u]; k < g.out[u + 1]; k++) {
-        int v = g.target[k];
-        if (v == u) cycle = true;
-        if (v < g.n && reach[v]) reaches = true;
-      }
+      for (int k = g.out[u]; k < g.out[u + 1]; k++)
+        if (g.target[k] == u) cycle = true;
     }
     for (size_t i = from; i < comp_stack.size(); i++) {
       int u = comp_stack[i];
-      on_stack[u] = false;
+      on_stack[u] = 0;
       on_cycle[u] = cycle;
-      reach[u] = cycle || reaches;
       order.push_back(u);
     }
     comp_stack.resize(from);
@@ -703,7 +728,7 @@ class Sharing {
 // in its block.
 class Refiner {
  public:
-  Refiner(const NodeGraph& g, const std::vector<bool>& refined, const std::vector<int>& canon)
+  Refiner(const NodeGraph& g, const std::vector<uint8_t>& refined, const std::vector<int>& canon)
       : g(g) {
     for (int u = 0; u < g.n; u++)
       if (refined[u]) nodes.push_back(u);
@@ -845,7 +870,7 @@ std::vector<int> refine_partition(NormNet& net) {
   Sharing sharing(g, canon);
   for (int u : c.order)
     if (!c.reach[u]) canon[u] = sharing.find_or_add(u);
-  std::vector<bool> refined(g.n);
+  std::vector<uint8_t> refined(g.n);
   for (int u = 0; u < g.n; u++) refined[u] = c.reach[u] && c.below[u];
   std::vector<int> block = Refiner(g, refined, canon).run();
   int nb_blocks = 0;

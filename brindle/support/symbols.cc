@@ -155,6 +155,13 @@ int SymbolTable::enter(const char* text) {
 }
 
 int SymbolTable::add(const char* fmt, ...) {
+  if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {  // the text as it is: no formatting
+    va_list args;
+    va_start(args, fmt);
+    const char* text = va_arg(args, const char*);
+    va_end(args);
+    return add_text(text);
+  }
   static char buf[ADD_BUFFER];
   FORMAT_ARGS(buf, ADD_BUFFER, fmt);
   return enter(buf);
