@@ -291,7 +291,7 @@ const ItemMaker* ItemCompiler::choose(Exp* e, ItemArgs& a, std::vector<Exp*>& op
     split_clocked(net, e->args[0], ops);
   else
     ops.insert(ops.end(), e->args, e->args + e->nb_args);
-  a.ext = e->nb_args;
+  if (e->nature == NOR_n || e->nature == DIESE_n) a.ext = e->nb_args;  // n-ary
   if (row->from == ONE_CLASS) return row->by_kind[0];
   EcType* t = net->type(row->from == OF_SELF ? e : e->args[row->from == OF_ARG0 ? 0 : 1]);
   int kind = kind_of(t);
@@ -301,10 +301,25 @@ const ItemMaker* ItemCompiler::choose(Exp* e, ItemArgs& a, std::vector<Exp*>& op
 
 int ItemCompiler::add_plan(const ItemMaker* m, const ItemArgs& a, Exp* e, int nb_ops) {
   int id = static_cast<int>(plans.size());
-  plans.push_back({m, a, e, static_cast<uint32_t>(op_ids.size()), nb_ops});
+  int args = -1;
+  if (!a.empty()) {
+    args = static_cast<int>(plan_args.size());
+    plan_args.push_back(a);
+  }
+  plans.push_back({m, e, static_cast<uint32_t>(op_ids.size()), args});
   op_ids.insert(op_ids.end(), nb_ops, -1);
   if (m->code == IC_INIT || m->code == IC_BLAST) memory_ids.push_back(id);
   return id;
+}
+
+int ItemCompiler::nb_ops(int id) const {
+  size_t end = static_cast<size_t>(id) + 1 < plans.size() ? plans[id + 1].first_op : op_ids.size();
+  return static_cast<int>(end - plans[id].first_op);
+}
+
+const ItemArgs& ItemCompiler::args_of(int id) const {
+  static const ItemArgs none;
+  return plans[id].args < 0 ? none : plan_args[plans[id].args];
 }
 
 // Plans the item of e, records it as e's annotation (the plan's number for
@@ -351,13 +366,13 @@ int ItemCompiler::plan_of(Exp* e) {
   struct Frame {
     Exp* e;
     int id;
-    size_t first, next, end;  // operand expressions in ops[first, end)
+    uint32_t first, next, end;  // operand expressions in ops[first, end)
   };
   std::vector<Exp*> ops;
   std::vector<Frame> stack;
   int top = new_plan(e, ops);
   if (top < 0) return -1;
-  stack.push_back({e, top, 0, 0, ops.size()});
+  stack.push_back({e, top, 0, 0, static_cast<uint32_t>(ops.size())});
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next == f.end) {
@@ -373,11 +388,11 @@ int ItemCompiler::plan_of(Exp* e) {
       op_ids[plans[id].first_op + k] = o->get_int_info(exe.key);
       continue;
     }
-    size_t first = ops.size();
+    uint32_t first = static_cast<uint32_t>(ops.size());
     int oid = new_plan(o, ops);  // may reallocate ops, not the frames
     if (oid < 0) return -1;
     op_ids[plans[id].first_op + k] = oid;
-    stack.push_back({o, oid, first, first, ops.size()});
+    stack.push_back({o, oid, first, first, static_cast<uint32_t>(ops.size())});
   }
   return top;
 }
@@ -443,8 +458,9 @@ bool ItemCompiler::is_memory(int id) const {
 
 bool ItemCompiler::draws_random(int id) const {
   const Plan& p = plans[id];
-  return (p.maker == &ufunc_bool && p.args.ptr == reinterpret_cast<const void*>(random_bool)) ||
-         (p.maker == &bfunc_int && p.args.ptr == reinterpret_cast<const void*>(random_int));
+  const void* fn = args_of(id).ptr;
+  return (p.maker == &ufunc_bool && fn == reinterpret_cast<const void*>(random_bool)) ||
+         (p.maker == &bfunc_int && fn == reinterpret_cast<const void*>(random_int));
 }
 
 enum { WHITE, GREY, BLACK };
@@ -459,7 +475,7 @@ int ItemCompiler::order_from(int start, std::vector<int>& out, std::vector<uint8
   while (!stack.empty()) {
     auto& [id, next] = stack.back();
     const Plan& p = plans[id];
-    if (next == p.nb_ops || is_memory(id)) {
+    if (next == nb_ops(id) || is_memory(id)) {
       colour[id] = BLACK;
       out.push_back(id);
       stack.pop_back();
@@ -517,7 +533,7 @@ void ItemCompiler::schedule(std::vector<int>& order) {
     int id = order[i];
     const Plan& p = plans[id];
     if (!is_memory(id))
-      for (int k = 0; k < p.nb_ops; k++)
+      for (int k = 0; k < nb_ops(id); k++)
         if (int j = pos[op_ids[p.first_op + k]]; j >= 0) f(j);
   };
   std::vector<int> prev_random(n, -1);
@@ -581,7 +597,7 @@ int ItemCompiler::fix_order() {
   for (int id : output_ids)
     if (order_from(id, root_order, colour, stack)) return 1;
   for (int m : memory_ids)
-    for (int k = 0; k < plans[m].nb_ops; k++)
+    for (int k = 0; k < nb_ops(m); k++)
       if (order_from(op_ids[plans[m].first_op + k], next_order, colour, stack)) return 1;
   schedule(root_order);
   schedule(next_order);
@@ -605,7 +621,7 @@ void ItemCompiler::place() {
   for (size_t id = 0; id < n; id++)
     if (!placed[id]) order.push_back(static_cast<int>(id));
   size_t bytes = 0;
-  for (int id : order) bytes += ItemStore::footprint(plans[id].maker->size, plans[id].nb_ops);
+  for (int id : order) bytes += ItemStore::footprint(plans[id].maker->size, nb_ops(id));
   ItemStore& store = exe.store;
   char* at = store.allocate(bytes);
   std::vector<EvalItem*> item(n);
@@ -614,16 +630,17 @@ void ItemCompiler::place() {
     const Plan& p = plans[id];
     size_t object = ItemStore::footprint(p.maker->size, 0);
     EvalItem** ops = reinterpret_cast<EvalItem**>(at + object);
-    item[id] = p.maker->make(at, p.args, p.nb_ops > 0 ? ops : nullptr);
+    int n = nb_ops(id);
+    item[id] = p.maker->make(at, args_of(id), n > 0 ? ops : nullptr);
     store.items.push_back(item[id]);
-    at += ItemStore::footprint(p.maker->size, p.nb_ops);
+    at += ItemStore::footprint(p.maker->size, n);
   }
   store.nb_root = root_order.size();
   store.nb_next = next_order.size();
   store.cut_runs();
   for (size_t id = 0; id < n; id++) {
-    const Plan& p = plans[id];
-    for (int k = 0; k < p.nb_ops; k++) item[id]->operands[k] = item[op_ids[p.first_op + k]];
+    for (int k = 0; k < nb_ops(id); k++)
+      item[id]->operands[k] = item[op_ids[plans[id].first_op + k]];
   }
   for (size_t i = 0; i < input_ids.size(); i++) exe.input_items[i] = item[input_ids[i]];
   for (size_t j = 0; j < output_ids.size(); j++) exe.output_items[j] = item[output_ids[j]];

@@ -29,6 +29,7 @@ struct ItemArgs {
   const void* ptr = nullptr;  // extern constants: the name text; built-in functions: the function
   uint32_t status = 0;        // constants: the status at creation
   int ext = 0;  // extern classes: the type's name symbol; n-ary classes: the operand count
+  bool empty() const { return value.w == 0 && !ptr && !status && !ext; }
 };
 
 // One item class the compiler can make: its object size and how to
@@ -47,18 +48,19 @@ class ItemCompiler {
   int run();
 
  private:
-  // The item an expression (or a root) will get.
+  // The item an expression (or a root) will get.  Its operands' plans are
+  // op_ids[first_op, first_op of the next plan).
   struct Plan {
     const ItemMaker* maker;
-    ItemArgs args;
     Exp* e;
-    uint32_t first_op;  // operand ids in op_ids[first_op, first_op + nb_ops)
-    int32_t nb_ops;
+    uint32_t first_op;
+    int32_t args;  // index in plan_args, or -1 when the class needs none
   };
   EcExec& exe;
   NormNet* net;
   std::vector<Plan> plans;
   std::vector<int> op_ids;
+  std::vector<ItemArgs> plan_args;
   std::vector<int> input_ids, output_ids, assert_ids, local_ids, memory_ids;
   std::vector<int> root_order, next_order;
   std::vector<int> builtin_syms;  // by entry of the built-in table, 0 until entered
@@ -66,6 +68,8 @@ class ItemCompiler {
   int plan_of(Exp* e);
   int new_plan(Exp* e, std::vector<Exp*>& ops);
   int add_plan(const ItemMaker* m, const ItemArgs& a, Exp* e, int nb_ops);
+  int nb_ops(int id) const;
+  const ItemArgs& args_of(int id) const;
   const ItemMaker* choose(Exp* e, ItemArgs& a, std::vector<Exp*>& ops);
   const ItemMaker* choose_const(Exp* e, ItemArgs& a);
   const ItemMaker* choose_call(Exp* e, ItemArgs& a, std::vector<Exp*>& ops);
