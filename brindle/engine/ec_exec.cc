@@ -1,6 +1,8 @@
 // The step driver of an ec program (see ec_exec.h).
 #include "engine/ec_exec.h"
 
+#include <algorithm>
+
 #include "engine/item_compiler.h"
 #include "support/errors.h"
 
@@ -31,9 +33,12 @@ EvalItem* EcExec::exp_to_eval_item(Exp* e) {
   return e->mark == key ? static_cast<EvalItem*>(e->get_ptr_info(key)) : nullptr;
 }
 
-// Every operand of a root-side item comes earlier in that order.
+// Every operand of a root-side item comes earlier in that order.  A step
+// number above every one the engine has computed items for is fresh.
 void EcExec::eval_roots() {
-  run_items(store.items.data(), store.root_runs.data(), store.root_runs.size(), step_count);
+  bool fresh = step_count > computed;
+  computed = std::max(computed, step_count);
+  run_items(store.items.data(), store.root_runs.data(), store.root_runs.size(), step_count, fresh);
   roots_done = step_count;
 }
 
@@ -42,8 +47,10 @@ void EcExec::eval_roots() {
 // up to date itself.
 void EcExec::end_step() {
   bool ready = roots_done == step_count;
+  computed = std::max(computed, step_count);
   if (ready) {
-    run_items(store.items.data(), store.next_runs.data(), store.next_runs.size(), step_count);
+    run_items(store.items.data(), store.next_runs.data(), store.next_runs.size(), step_count,
+              false);
   } else {
     EvalItem* const* next = store.items.data() + store.nb_root;
     for (size_t k = 0; k < store.nb_next; k++) next[k]->update(step_count);
@@ -58,6 +65,7 @@ int EcExec::abort_step() {
   for (int i = 0; i < nb_asserts; i++) assert_items[i]->reset_mark(step_count);
   for (int j = 0; j < nb_outputs; j++) output_items[j]->reset_mark(step_count);
   roots_done = -1;
+  computed = step_count;
   in_step = 0;
   return 0;
 }
@@ -67,5 +75,6 @@ void EcExec::reset_history() {
   for (int j = 0; j < nb_outputs; j++) output_items[j]->reset();
   step_count = 0;
   roots_done = -1;
+  computed = 0;
   in_step = 0;
 }

@@ -43,6 +43,8 @@ class EcExec : public NetInterface {
   EvalItem* exp_to_eval_item(Exp* e);
 
   // Brings every assertion and output root up to date for the current step.
+  // Items are computed only through eval_roots and end_step (anyone may
+  // bring an item up to date once eval_roots has run in the step).
   void eval_roots();
   void end_step();
   int abort_step();
@@ -50,4 +52,5 @@ class EcExec : public NetInterface {
 
  private:
   int roots_done = -1;  // the step for which eval_roots last finished
+  int computed = 0;     // the highest step for which items may have been computed
 };

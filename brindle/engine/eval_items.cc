@@ -117,13 +117,14 @@ void BlastItem::compute_next(int m) {
   case CODE:                                     \
     for (uint32_t k = r.begin; k < r.end; k++) { \
       EvalItem* it = items[k];                   \
-      if (it->mark == m) continue;               \
+      if (CHECKED && it->mark == m) continue;    \
       it->mark = m;                              \
       static_cast<T*>(it)->eval();               \
     }                                            \
     break;
 
-void run_items(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int m) {
+template <bool CHECKED>
+static void run(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int m) {
   for (size_t j = 0; j < n; j++) {
     const ItemStore::Run& r = runs[j];
     switch (r.code) {
@@ -182,6 +183,13 @@ void run_items(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int
   }
 }
 #undef RUN_AS
+
+void run_items(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int m, bool fresh) {
+  if (fresh)
+    run<false>(items, runs, n, m);
+  else
+    run<true>(items, runs, n, m);
+}
 
 void update_memories(EvalItem* const* mems, size_t n, int m, bool ready) {
   for (size_t k = 0; k < n; k++) {

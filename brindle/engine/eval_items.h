@@ -182,8 +182,9 @@ class ItemStore {
 
 // Brings the items of runs[0..n) up to date for step m, in order, by the
 // step-mark rule.  Needs every operand of an item that is not a memory to be
-// up to date for m or to come earlier.
-void run_items(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int m);
+// up to date for m or to come earlier.  `fresh` tells that no item of the
+// runs has been computed for m yet, so their marks need no test.
+void run_items(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int m, bool fresh);
 // The end-of-step update: compute_next(m) of every memory of mems[0..n),
 // then rewrite() of every one.  `ready` tells that every operand of every
 // memory is up to date for m already, so only the nil clock checks of
