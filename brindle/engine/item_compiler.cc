@@ -312,11 +312,6 @@ int ItemCompiler::add_plan(const ItemMaker* m, const ItemArgs& a, Exp* e, int nb
   return id;
 }
 
-int ItemCompiler::nb_ops(int id) const {
-  size_t end = static_cast<size_t>(id) + 1 < plans.size() ? plans[id + 1].first_op : op_ids.size();
-  return static_cast<int>(end - plans[id].first_op);
-}
-
 const ItemArgs& ItemCompiler::args_of(int id) const {
   static const ItemArgs none;
   return plans[id].args < 0 ? none : plan_args[plans[id].args];
@@ -363,13 +358,10 @@ void ItemCompiler::register_locals(Exp* e, int id) {
 // registered once all its operands are planned.  -1 on failure.
 int ItemCompiler::plan_of(Exp* e) {
   if (e->mark == exe.key) return e->get_int_info(exe.key);
-  struct Frame {
-    Exp* e;
-    int id;
-    uint32_t first, next, end;  // operand expressions in ops[first, end)
-  };
-  std::vector<Exp*> ops;
-  std::vector<Frame> stack;
+  std::vector<Exp*>& ops = walk_ops;
+  std::vector<Frame>& stack = walk_stack;
+  ops.clear();
+  stack.clear();
   int top = new_plan(e, ops);
   if (top < 0) return -1;
   stack.push_back({e, top, 0, 0, static_cast<uint32_t>(ops.size())});
@@ -450,11 +442,6 @@ int ItemCompiler::run() {
 }
 
 // ---- Evaluation order ---------------------------------------------------------------
-
-bool ItemCompiler::is_memory(int id) const {
-  ItemCode c = plans[id].maker->code;
-  return c == IC_INIT || c == IC_BLAST;
-}
 
 bool ItemCompiler::draws_random(int id) const {
   const Plan& p = plans[id];

@@ -65,10 +65,24 @@ class ItemCompiler {
   std::vector<int> root_order, next_order;
   std::vector<int> builtin_syms;  // by entry of the built-in table, 0 until entered
 
+  // The depth-first walk of plan_of: the expressions of the operands of the
+  // frames on the stack, and the frames.
+  struct Frame {
+    Exp* e;
+    int id;
+    uint32_t first, next, end;  // operand expressions in walk_ops[first, end)
+  };
+  std::vector<Exp*> walk_ops;
+  std::vector<Frame> walk_stack;
+
   int plan_of(Exp* e);
   int new_plan(Exp* e, std::vector<Exp*>& ops);
   int add_plan(const ItemMaker* m, const ItemArgs& a, Exp* e, int nb_ops);
-  int nb_ops(int id) const;
+  int nb_ops(int id) const {
+    size_t end =
+        static_cast<size_t>(id) + 1 < plans.size() ? plans[id + 1].first_op : op_ids.size();
+    return static_cast<int>(end - plans[id].first_op);
+  }
   const ItemArgs& args_of(int id) const;
   const ItemMaker* choose(Exp* e, ItemArgs& a, std::vector<Exp*>& ops);
   const ItemMaker* choose_const(Exp* e, ItemArgs& a);
@@ -83,7 +97,10 @@ class ItemCompiler {
                  std::vector<std::pair<int, int>>& stack);
   void report_cycle(const std::vector<std::pair<int, int>>& stack, int back);
   void schedule(std::vector<int>& order);
-  bool is_memory(int id) const;
+  bool is_memory(int id) const {
+    ItemCode c = plans[id].maker->code;
+    return c == IC_INIT || c == IC_BLAST;
+  }
   bool draws_random(int id) const;
 
   void place();
