@@ -113,20 +113,23 @@ void BlastItem::compute_next(int m) {
 
 // Runs `body` on every item of the run that is not up to date for m, as a
 // T: one switch per run, and per item only the mark test and eval().
-#define RUN_AS(CODE, T)                          \
-  case CODE:                                     \
-    for (uint32_t k = r.begin; k < r.end; k++) { \
-      EvalItem* it = items[k];                   \
-      if (CHECKED && it->mark == m) continue;    \
-      it->mark = m;                              \
-      static_cast<T*>(it)->eval();               \
-    }                                            \
+// Runs eval() of every item of the run that is not up to date for m, as a
+// T: one switch per run, and per item only the mark test and eval().
+#define RUN_AS(CODE, T)                                                       \
+  case CODE:                                                                  \
+    for (uint32_t k = r.begin; k < r.end; k++, at += r.stride) {              \
+      EvalItem* it = reinterpret_cast<EvalItem*>(at);                         \
+      if (CHECKED && it->mark == m) continue;                                 \
+      it->mark = m;                                                           \
+      static_cast<T*>(it)->eval(reinterpret_cast<EvalItem**>(at + r.ops_at)); \
+    }                                                                         \
     break;
 
 template <bool CHECKED>
 static void run(EvalItem* const* items, const ItemStore::Run* runs, size_t n, int m) {
   for (size_t j = 0; j < n; j++) {
     const ItemStore::Run& r = runs[j];
+    char* at = reinterpret_cast<char*>(items[r.begin]);
     switch (r.code) {
       case IC_NONE:  // the base class: its compute() is the error
         for (uint32_t k = r.begin; k < r.end; k++) items[k]->update(m);
@@ -210,14 +213,31 @@ void update_memories(EvalItem* const* mems, size_t n, int m, bool ready) {
   }
 }
 
+// A run ends where the code, the distance between items or the place of
+// the operand array changes.
 void ItemStore::cut_runs() {
+  auto addr = [&](size_t k) { return reinterpret_cast<char*>(items[k]); };
+  auto ops_at = [&](size_t k) {
+    EvalItem* it = items[k];
+    return it->operands ? static_cast<uint32_t>(reinterpret_cast<char*>(it->operands) - addr(k))
+                        : 0u;
+  };
   auto cut = [&](size_t begin, size_t end, std::vector<Run>& runs) {
     runs.clear();
     for (size_t k = begin; k < end; k++) {
       ItemCode c = static_cast<ItemCode>(items[k]->code);
-      if (runs.empty() || runs.back().code != c)
-        runs.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(k), c});
-      runs.back().end = static_cast<uint32_t>(k + 1);
+      if (!runs.empty()) {
+        Run& r = runs.back();
+        uint32_t gap = static_cast<uint32_t>(addr(k) - addr(k - 1));
+        bool fits =
+            r.code == c && r.ops_at == ops_at(k) && (r.end - r.begin == 1 || r.stride == gap);
+        if (fits) {
+          r.stride = gap;
+          r.end = static_cast<uint32_t>(k + 1);
+          continue;
+        }
+      }
+      runs.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(k + 1), c, 0, ops_at(k)});
     }
   };
   cut(0, nb_root, root_runs);

@@ -9,9 +9,9 @@
 // passes, compute_next() for every memory and then rewrite() for every memory,
 // so each memory sees the values of the finished step.
 //
-// Every class computes in one non-virtual eval(), which reads operands that
-// are already up to date.  compute(m) is update() of each operand, then
-// eval(); the engine's step loop (run_items) instead walks the items in an
+// Every class computes in one non-virtual eval(ops), which reads operands
+// that are already up to date.  compute(m) is update() of each operand, then
+// eval(operands); the engine's step loop (run_items) instead walks the items in an
 // order where operands always come first, in runs of items of one code: one
 // switch per run, then per item only its own mark test and an inlined eval(),
 // with no virtual call and no mark test per operand.
@@ -151,9 +151,12 @@ class EvalItem {
 class ItemStore {
  public:
   // A stretch of consecutive items of one code: items[begin, end).
+  // The items of a run lie `stride` bytes apart from items[begin] on, each
+  // with its operand array `ops_at` bytes after it.
   struct Run {
     uint32_t begin, end;
     ItemCode code;
+    uint32_t stride, ops_at;
   };
   std::vector<EvalItem*> items;
   size_t nb_root = 0;
@@ -212,7 +215,7 @@ class Item : public EvalItem {
   Item(EvalItemType t, int n, EvalItem** ops) : EvalItem(t, n, ops) { code = CODE; }
   void compute(int m) override {
     update_operands(m);
-    static_cast<Self*>(this)->eval();
+    static_cast<Self*>(this)->eval(operands);
   }
 };
 
@@ -249,7 +252,7 @@ class ConstItem : public Item<ConstItem, IC_CONST> {
   ConstItem(EvalItemType t, uint32_t st, EvalItem** ops) : Item(t, 0, ops), initial_status(st) {
     status = st;
   }
-  void eval() {}
+  void eval(EvalItem**) {}
   void local_reset() override;
 };
 // A bool, int or double constant: v in the field F of the value.
@@ -274,7 +277,7 @@ class CONST_extern_EI : public ConstItem {
 class InputItem : public Item<InputItem, IC_INPUT> {
  public:
   InputItem(EvalItemType t, EvalItem** ops) : Item(t, 0, ops) {}
-  void eval() { status = 0; }
+  void eval(EvalItem**) { status = 0; }
 };
 EI_FAMILY(INPUT, InputItem)
 
@@ -285,11 +288,11 @@ class INIT_bool_EI : public Item<INIT_bool_EI, IC_INIT> {
  public:
   bool first = true;
   explicit INIT_bool_EI(EvalItem** ops = nullptr) : Item(EI_BOOL, 1, ops) {}
-  void eval() {
+  void eval(EvalItem**) {
     value.i = first;
     status = 0;
   }
-  void compute(int) override { eval(); }
+  void compute(int) override { eval(operands); }
   void local_reset() override { first = true; }
   void compute_next(int mark) override;
   void rewrite() override { rewrite_now(); }
@@ -307,11 +310,11 @@ class BlastItem : public Item<BlastItem, IC_BLAST> {
   uint32_t mem_status = STATUS_NIL;
   EvalValue mem_value;
   BlastItem(EvalItemType t, EvalItem** ops) : Item(t, 2, ops) { mem_value.w = 0; }
-  void eval() {
+  void eval(EvalItem**) {
     status = mem_status;
     if (mem_status == 0) value = mem_value;
   }
-  void compute(int) override { eval(); }
+  void compute(int) override { eval(operands); }
   void local_reset() override { mem_status = STATUS_NIL; }
   void compute_next(int mark) override;
   void rewrite() override { rewrite_now(); }
@@ -336,9 +339,9 @@ EI_FAMILY(BLAST, BlastItem)
 class OutputItem : public Item<OutputItem, IC_OUTPUT> {
  public:
   OutputItem(EvalItemType t, EvalItem** ops) : Item(t, 2, ops) {}
-  void eval() {
-    EvalItem* v = operands[0];
-    EvalItem* clock = operands[1];
+  void eval(EvalItem** o) {
+    EvalItem* v = o[0];
+    EvalItem* clock = o[1];
     if (clock->status != 0) clock_takes_on_nil();
     if (!clock->value.i) {
       absent = true;
@@ -360,10 +363,10 @@ template <class Op, EvalItemType R, int N>
 class OpItem : public Item<OpItem<Op, R, N>, Op::CODE> {
  public:
   explicit OpItem(EvalItem** ops = nullptr) : Item<OpItem, Op::CODE>(R, N, ops) {}
-  void eval() {
+  void eval(EvalItem** o) {
     uint32_t s = 0;
-    for (int k = 0; k < N; k++) s |= this->operands[k]->status;
-    if (s == 0) s = Op::apply(this->operands, this->value);
+    for (int k = 0; k < N; k++) s |= o[k]->status;
+    if (s == 0) s = Op::apply(o, this->value);
     this->status = s;
   }
 };
@@ -509,9 +512,9 @@ template <ItemCode CODE, int DA, int DB, int R>
 class DominantItem : public Item<DominantItem<CODE, DA, DB, R>, CODE> {
  public:
   explicit DominantItem(EvalItem** ops = nullptr) : Item<DominantItem, CODE>(EI_BOOL, 2, ops) {}
-  void eval() {
-    EvalItem* a = this->operands[0];
-    EvalItem* b = this->operands[1];
+  void eval(EvalItem** o) {
+    EvalItem* a = o[0];
+    EvalItem* b = o[1];
     if ((a->status == 0 && (a->value.i != 0) == DA) ||
         (b->status == 0 && (b->value.i != 0) == DB)) {
       this->status = 0;
@@ -527,12 +530,12 @@ using OR_bool_EI = DominantItem<IC_OR, 1, 1, 1>;
 using IMPL_bool_EI = DominantItem<IC_IMPL, 0, 1, 1>;
 
 // The OR of the operands' statuses, and in *trues the number of true operands.
-inline uint32_t count_true(const EvalItem* it, int* trues) {
+inline uint32_t count_true(EvalItem** o, int nb, int* trues) {
   uint32_t s = 0;
   int n = 0;
-  for (int k = 0; k < it->nb_operands; k++) {
-    s |= it->operands[k]->status;
-    n += it->operands[k]->value.i != 0;
+  for (int k = 0; k < nb; k++) {
+    s |= o[k]->status;
+    n += o[k]->value.i != 0;
   }
   *trues = n;
   return s;
@@ -542,18 +545,18 @@ inline uint32_t count_true(const EvalItem* it, int* trues) {
 class DIESE_bool_EI : public Item<DIESE_bool_EI, IC_DIESE> {
  public:
   explicit DIESE_bool_EI(int n, EvalItem** ops = nullptr) : Item(EI_BOOL, n, ops) {}
-  void eval() {
+  void eval(EvalItem** o) {
     int trues;
-    status = count_true(this, &trues);
+    status = count_true(o, nb_operands, &trues);
     if (status == 0) value.i = trues < 2;
   }
 };
 class NOR_bool_EI : public Item<NOR_bool_EI, IC_NOR> {
  public:
   explicit NOR_bool_EI(int n, EvalItem** ops = nullptr) : Item(EI_BOOL, n, ops) {}
-  void eval() {
+  void eval(EvalItem** o) {
     int trues;
-    status = count_true(this, &trues);
+    status = count_true(o, nb_operands, &trues);
     if (status == 0) value.i = trues == 0;
   }
 };
@@ -562,13 +565,13 @@ class NOR_bool_EI : public Item<NOR_bool_EI, IC_NOR> {
 class CondItem : public Item<CondItem, IC_COND> {
  public:
   CondItem(EvalItemType t, EvalItem** ops) : Item(t, 3, ops) {}
-  void eval() {
-    EvalItem* c = operands[0];
+  void eval(EvalItem** o) {
+    EvalItem* c = o[0];
     if (c->status != 0) {
       status = c->status;
       return;
     }
-    EvalItem* branch = c->value.i ? operands[1] : operands[2];
+    EvalItem* branch = c->value.i ? o[1] : o[2];
     status = branch->status;
     if (status == 0) value = branch->value;
   }
@@ -582,8 +585,7 @@ class FuncItem : public Item<FuncItem<CODE, R, Fn, F, N>, CODE> {
   using Field = std::remove_reference_t<decltype(std::declval<EvalValue&>().*F)>;
   Fn fn;
   explicit FuncItem(Fn f, EvalItem** ops = nullptr) : Item<FuncItem, CODE>(R, N, ops), fn(f) {}
-  void eval() {
-    EvalItem** o = this->operands;
+  void eval(EvalItem** o) {
     uint32_t s = o[0]->status;
     if constexpr (N == 2) s |= o[1]->status;
     this->status = s;
