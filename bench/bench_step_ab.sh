@@ -2,9 +2,10 @@
 # The step of the simulator library against the compiled C of the same
 # network, for one or more builds side by side in one run (for example the
 # build of an older commit beside the current one).  The programs are timed
-# in turn, REPS rounds of SECS seconds each, and each keeps its best round:
-# on a shared machine the best round is the one least disturbed.  The ratio
-# is C steps per second over library steps per second (lower is better).
+# in turn, REPS rounds of SECS seconds each; each round gives the ratio of C
+# steps per second over library steps per second (lower is better) from runs
+# next to each other in time, and the figure is the median round, which a
+# busy machine disturbs least.  The steps per second shown are the best.
 # The checksum of a 1000-step run with varying inputs must equal the C one.
 # usage: bench/bench_step_ab.sh BUILD [BUILD...]   (env: SIZES, REPS, SECS)
 set -eu
@@ -41,19 +42,24 @@ for n in $sizes; do
       -mode check -steps 1000 >"$g.check$k"
     same[k]=$([ "$(field checksum "$g.cout")" = "$(field checksum "$g.check$k")" ] && echo ok || echo DIFF)
   done
+  for k in "${!builds[@]}"; do : >"$g.ratios$k"; done
   for _ in $(seq "$reps"); do
     "$g.bin" 1000 "$secs" >"$g.ct"
-    c_best=$(best "$c_best" "$(field c_steps_per_s "$g.ct")")
+    c_sps=$(field c_steps_per_s "$g.ct")
+    c_best=$(best "$c_best" "$c_sps")
     for k in "${!builds[@]}"; do
       BRINDLE_LIB=${builds[k]}/lib/libbrindle.so tclsh "$shared/drive.tcl" "$g.ec" -io "$g.io" \
         -mode fixed -secs "$secs" >"$g.fixed"
-      lib_best[k]=$(best "${lib_best[k]}" "$(field fixed_steps_per_s "$g.fixed")")
+      lib_sps=$(field fixed_steps_per_s "$g.fixed")
+      lib_best[k]=$(best "${lib_best[k]}" "$lib_sps")
+      awk -v c="$c_sps" -v l="$lib_sps" 'BEGIN { print c / l }' >>"$g.ratios$k"
     done
   done
   printf '%-8s %-12s' "$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['items_est'])" "$g.json")" "$c_best"
   for k in "${!builds[@]}"; do
     printf ' %-14s %-7s %-5s' "${lib_best[k]}" \
-      "$(awk -v c="$c_best" -v l="${lib_best[k]}" 'BEGIN { printf "%.2fx", c / l }')" "${same[k]}"
+      "$(sort -g "$g.ratios$k" | awk '{ r[NR] = $1 } END { printf "%.2fx", r[int((NR + 1) / 2)] }')" \
+      "${same[k]}"
   done
   echo
 done
