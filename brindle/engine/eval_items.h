@@ -11,12 +11,12 @@
 //
 // Every class computes in one non-virtual eval(ops), which reads operands
 // that are already up to date.  compute(m) is update() of each operand, then
-// eval(operands); the engine's step loop (run_items) instead walks the items in an
-// order where operands always come first, in runs of items of one code: one
-// switch per run, then per item only its own mark test and an inlined eval(),
-// with no virtual call and no mark test per operand.
-// reset() and reset_mark() walk the graph with an explicit stack, so deep
-// graphs need no deep recursion.
+// eval(operands).  The engine's step loop (run_items) instead walks the
+// items, placed in memory in an order where operands always come first, in
+// runs of items of one code: one switch per run, then per item only its own
+// mark test and an inlined eval(), with no virtual call and no mark test per
+// operand.  reset() and reset_mark() walk the graph with an explicit stack,
+// so deep graphs need no deep recursion.
 #pragma once
 
 #include <cstddef>
@@ -150,9 +150,9 @@ class EvalItem {
 // roots need, the next nb_next what the memories need beyond them.
 class ItemStore {
  public:
-  // A stretch of consecutive items of one code: items[begin, end).
-  // The items of a run lie `stride` bytes apart from items[begin] on, each
-  // with its operand array `ops_at` bytes after it.
+  // A stretch of consecutive items of one code, items[begin, end), lying
+  // `stride` bytes apart from items[begin] on, each with its operand array
+  // `ops_at` bytes after it.
   struct Run {
     uint32_t begin, end;
     ItemCode code;

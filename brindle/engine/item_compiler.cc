@@ -22,12 +22,10 @@ template <class T>
 EvalItem* make_plain(void* p, const ItemArgs&, EvalItem** ops) {
   return new (p) T(ops);
 }
+// Classes built with one integer: the type symbol of an extern class, the
+// operand count of an n-ary one.
 template <class T>
-EvalItem* make_extern(void* p, const ItemArgs& a, EvalItem** ops) {
-  return new (p) T(a.ext, ops);
-}
-template <class T>
-EvalItem* make_nary(void* p, const ItemArgs& a, EvalItem** ops) {
+EvalItem* make_with_int(void* p, const ItemArgs& a, EvalItem** ops) {
   return new (p) T(a.ext, ops);
 }
 template <class T>
@@ -48,9 +46,7 @@ EvalItem* make_fn(void* p, const ItemArgs& a, EvalItem** ops) {
 template <class T>
 constexpr ItemMaker plain{sizeof(T), make_plain<T>, T::kCode};
 template <class T>
-constexpr ItemMaker ext{sizeof(T), make_extern<T>, T::kCode};
-template <class T>
-constexpr ItemMaker nary{sizeof(T), make_nary<T>, T::kCode};
+constexpr ItemMaker with_int{sizeof(T), make_with_int<T>, T::kCode};
 
 constexpr ItemMaker const_bool{sizeof(CONST_bool_EI), make_const<CONST_bool_EI>, IC_CONST};
 constexpr ItemMaker const_int{sizeof(CONST_int_EI), make_const<CONST_int_EI>, IC_CONST};
@@ -83,7 +79,8 @@ struct NatureRow {
 const NatureRow nature_table[] = {
     {INPUT_n,
      OF_SELF,
-     {&plain<INPUT_bool_EI>, &plain<INPUT_int_EI>, &plain<INPUT_double_EI>, &ext<INPUT_extern_EI>}},
+     {&plain<INPUT_bool_EI>, &plain<INPUT_int_EI>, &plain<INPUT_double_EI>,
+      &with_int<INPUT_extern_EI>}},
     {NOT_n, ONE_CLASS, {&plain<NOT_bool_EI>}},
     {UMINUS_n,
      OF_SELF,
@@ -91,7 +88,8 @@ const NatureRow nature_table[] = {
       &plain<UMINUS_double_EI>}},
     {LAST_n,
      OF_SELF,
-     {&plain<BLAST_bool_EI>, &plain<BLAST_int_EI>, &plain<BLAST_double_EI>, &ext<BLAST_extern_EI>}},
+     {&plain<BLAST_bool_EI>, &plain<BLAST_int_EI>, &plain<BLAST_double_EI>,
+      &with_int<BLAST_extern_EI>}},
     {INIT_n, ONE_CLASS, {&plain<INIT_bool_EI>}},
     {AND_n, ONE_CLASS, {&plain<AND_bool_EI>}},
     {OR_n, ONE_CLASS, {&plain<OR_bool_EI>}},
@@ -99,10 +97,10 @@ const NatureRow nature_table[] = {
     {XOR_n, ONE_CLASS, {&plain<NE_bool_EI>}},
     {EQUAL_n,
      OF_ARG1,
-     {&plain<EQ_bool_EI>, &plain<EQ_int_EI>, &plain<EQ_double_EI>, &ext<EQ_extern_EI>}},
+     {&plain<EQ_bool_EI>, &plain<EQ_int_EI>, &plain<EQ_double_EI>, &with_int<EQ_extern_EI>}},
     {NEQ_n,
      OF_ARG1,
-     {&plain<NE_bool_EI>, &plain<NE_int_EI>, &plain<NE_double_EI>, &ext<NE_extern_EI>}},
+     {&plain<NE_bool_EI>, &plain<NE_int_EI>, &plain<NE_double_EI>, &with_int<NE_extern_EI>}},
     {GTE_n,
      OF_ARG0,
      {&plain<GE_double_EI>, &plain<GE_int_EI>, &plain<GE_double_EI>, &plain<GE_double_EI>}},
@@ -133,9 +131,10 @@ const NatureRow nature_table[] = {
      {&plain<DIV_double_EI>, &plain<DIV_int_EI>, &plain<DIV_double_EI>, &plain<DIV_double_EI>}},
     {IF_n,
      OF_ARG1,
-     {&plain<COND_bool_EI>, &plain<COND_int_EI>, &plain<COND_double_EI>, &ext<COND_extern_EI>}},
-    {NOR_n, ONE_CLASS, {&nary<NOR_bool_EI>}},
-    {DIESE_n, ONE_CLASS, {&nary<DIESE_bool_EI>}},
+     {&plain<COND_bool_EI>, &plain<COND_int_EI>, &plain<COND_double_EI>,
+      &with_int<COND_extern_EI>}},
+    {NOR_n, ONE_CLASS, {&with_int<NOR_bool_EI>}},
+    {DIESE_n, ONE_CLASS, {&with_int<DIESE_bool_EI>}},
 };
 
 const NatureRow* row_of(int nature) {
@@ -149,7 +148,7 @@ const NatureRow* row_of(int nature) {
 }
 
 const ItemMaker output_makers[4] = {plain<OUTPUT_bool_EI>, plain<OUTPUT_int_EI>,
-                                    plain<OUTPUT_double_EI>, ext<OUTPUT_extern_EI>};
+                                    plain<OUTPUT_double_EI>, with_int<OUTPUT_extern_EI>};
 
 // ---- Built-in functions ------------------------------------------------------------
 
