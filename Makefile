@@ -9,7 +9,7 @@ CMAKE_OPTS :=
 endif
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo fuzz bench install clean
+.PHONY: all deps configure build test demo fuzz fuzz-campaign bench install clean
 all: build
 
 deps:
@@ -32,11 +32,19 @@ fuzz: deps
 	@cmake -S . -B build-fuzz -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target $$(cd fuzz && ls *_fuzz.cc | sed 's/\.cc$$//')
 
-bench: build
+# Every fuzz target in parallel for FUZZ_RUNS executions or FUZZ_TIME seconds
+# each, then the corpora merged and capped; one line of totals per target.
+FUZZ_TIME ?= 600
+fuzz-campaign: fuzz
+	@FUZZ_TIME=$(FUZZ_TIME) FUZZ_JOBS=$(JOBS) bash fuzz/campaign.sh build-fuzz
+
+bench: deps build
 	@bash bench/run.sh $(BUILD)
 
+# make install [PREFIX=<prefix>] [DESTDIR=<staging folder>]; the prefix
+# defaults to the configured one, /usr/local unless CMAKE_INSTALL_PREFIX says.
 install: build
-	@cmake --install $(BUILD)
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build build-san build-fuzz

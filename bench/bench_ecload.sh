@@ -14,14 +14,12 @@ shapes=${SHAPES:-wide deep memory shared nested}
 reps=${REPS:-3}
 chain=${CHAIN:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
-shared=${BENCH_SHARED:-$here/../../shared/bench}
-[ -f "$shared/genec.py" ] || shared=/work/shared/bench
 work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_ecload}
 mkdir -p "$work"
 
 program() {  # shape n -> path of the generated program (cached)
   local path=$work/$1.$2.ec
-  [ -f "$path" ] || python3 "$shared/genec.py" --dialect brindle --shape "$1" -n "$2" --no-items -o "$path"
+  [ -f "$path" ] || python3 "$here/genec.py" --dialect brindle --shape "$1" -n "$2" --no-items -o "$path"
   echo "$path"
 }
 
@@ -30,7 +28,7 @@ measure() {
   local best_t='' best_m=''
   for _ in $(seq "$reps"); do
     BRINDLE_LIB=$1/lib/libbrindle.so /usr/bin/time -f "%U %S %M" -o "$work/time.out" \
-      tclsh "$shared/drive.tcl" "$2" -mode load >"$work/drive.out"
+      tclsh "$here/drive.tcl" "$2" -mode load >"$work/drive.out"
     grep -q "ecload_status: ok" "$work/drive.out" || { echo "ecload failed: $2" >&2; exit 1; }
     read -r u s m <"$work/time.out"
     t=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')

@@ -9,10 +9,10 @@ build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-10000 40000 160000 640000}
 here=$(cd "$(dirname "$0")" && pwd)
-genec=${GENEC:-$here/../../shared/bench/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
+genec=$here/genec.py
 netdump=$build/tests/netdump
-work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_load}
+# generated programs are kept between runs, apart for each version of the generator
+work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_load}/$(cksum <"$genec" | cut -d" " -f1)
 mkdir -p "$work"
 
 program() {  # shape n -> path of the generated program (cached)

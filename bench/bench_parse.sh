@@ -10,9 +10,7 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
 trellic=$(cd "$build" && pwd)/bin/trellic
-genec=${GENEC:-$top/../shared/bench/genec.py}
-[ -f "$genec" ] || genec=$top/../../shared/bench/genec.py
-[ -f "$genec" ] || { echo "bench_parse: generator not found: $genec (set GENEC)"; exit 1; }
+genec=$here/genec.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -12,7 +12,7 @@ set -eu
 build=${1:-build}
 big=${2:-52428800}
 trellic=$build/bin/trellic
-genec=${GENEC:-/work/shared/bench/genec.py}
+genec=$(cd "$(dirname "$0")" && pwd)/genec.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

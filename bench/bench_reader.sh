@@ -5,16 +5,14 @@
 # 5x). Ends with a 1,000,000-equation chain. Usage: bench_reader.sh BUILD
 set -eu
 build=${1:-build}
-tool=$build/tests/ecread
-gen=${GENEC:-$(cd "$(dirname "$0")" && pwd)/../../shared/bench/genec.py}
-[ -f "$gen" ] || gen=/work/shared/bench/genec.py
+tool=$build/tests/netdump
+gen=$(cd "$(dirname "$0")" && pwd)/genec.py
 [ -x "$tool" ] || { echo "bench_reader: $tool not built"; exit 1; }
-[ -f "$gen" ] || { echo "bench_reader: genec.py not found, skipped"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 measure() {  # file -> "user_seconds peak_kB"
-  /usr/bin/time -f "%U %M" -o "$work/time" "$tool" -count "$1" >/dev/null
+  /usr/bin/time -f "%U %M" -o "$work/time" "$tool" -read -count "$1" >/dev/null
   cat "$work/time"
 }
 

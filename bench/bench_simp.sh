@@ -11,8 +11,7 @@ set -eu
 build=${1:-build}
 trellic=$build/bin/trellic
 here=$(cd "$(dirname "$0")" && pwd)
-genec=${GENEC:-$here/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
+genec=$here/genec.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -9,8 +9,6 @@ build=$(cd "${1:-build}" && pwd)
 shift || true
 [ $# -ge 2 ] || set -- wide 160000
 here=$(cd "$(dirname "$0")" && pwd)
-shared=${BENCH_SHARED:-$here/../../shared/bench}
-[ -f "$shared/genec.py" ] || shared=/work/shared/bench
 work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_stages}
 mkdir -p "$work"
 cmake --build "$build" --target brindle_core >/dev/null
@@ -20,7 +18,7 @@ while [ $# -ge 2 ]; do
   shape=$1 n=$2
   shift 2
   path=$work/$shape.$n.ec
-  [ -f "$path" ] || python3 "$shared/genec.py" --dialect brindle --shape "$shape" -n "$n" --no-items -o "$path"
+  [ -f "$path" ] || python3 "$here/genec.py" --dialect brindle --shape "$shape" -n "$n" --no-items -o "$path"
   echo "== $shape, $n equations"
   "$work/load_stages" "$path"
   if [ "${IR:-0}" = 1 ]; then

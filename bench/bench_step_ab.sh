@@ -16,8 +16,6 @@ sizes=${SIZES:-1000 10000 100000}
 reps=${REPS:-5}
 secs=${SECS:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-shared=${BENCH_SHARED:-$here/../../shared/bench}
-[ -f "$shared/genec.py" ] || shared=/work/shared/bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,7 +27,7 @@ for k in "${!builds[@]}"; do printf ' %-14s %-7s %-5s' "b$k:steps/s" ratio check
 echo
 for n in $sizes; do
   g=$work/sim$n
-  python3 "$shared/genec.py" --dialect brindle --shape sim --items "$n" -o "$g.ec" --c "$g.c" \
+  python3 "$here/genec.py" --dialect brindle --shape sim --items "$n" -o "$g.ec" --c "$g.c" \
     --io "$g.io" --meta "$g.json" >/dev/null
   cc -O2 -w -o "$g.bin" "$g.c" -lm
   "$g.bin" 1000 0 >"$g.cout"
@@ -38,7 +36,7 @@ for n in $sizes; do
   same=()
   for k in "${!builds[@]}"; do
     lib_best[k]=0
-    BRINDLE_LIB=${builds[k]}/lib/libbrindle.so tclsh "$shared/drive.tcl" "$g.ec" -io "$g.io" \
+    BRINDLE_LIB=${builds[k]}/lib/libbrindle.so tclsh "$here/drive.tcl" "$g.ec" -io "$g.io" \
       -mode check -steps 1000 >"$g.check$k"
     same[k]=$([ "$(field checksum "$g.cout")" = "$(field checksum "$g.check$k")" ] && echo ok || echo DIFF)
   done
@@ -48,7 +46,7 @@ for n in $sizes; do
     c_sps=$(field c_steps_per_s "$g.ct")
     c_best=$(best "$c_best" "$c_sps")
     for k in "${!builds[@]}"; do
-      BRINDLE_LIB=${builds[k]}/lib/libbrindle.so tclsh "$shared/drive.tcl" "$g.ec" -io "$g.io" \
+      BRINDLE_LIB=${builds[k]}/lib/libbrindle.so tclsh "$here/drive.tcl" "$g.ec" -io "$g.io" \
         -mode fixed -secs "$secs" >"$g.fixed"
       lib_sps=$(field fixed_steps_per_s "$g.fixed")
       lib_best[k]=$(best "${lib_best[k]}" "$lib_sps")

@@ -12,10 +12,10 @@ build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-6250 25000 100000}
 here=$(cd "$(dirname "$0")" && pwd)
-genec=${GENEC:-$here/../../shared/bench/genec.py}
-[ -f "$genec" ] || genec=/work/shared/bench/genec.py
+genec=$here/genec.py
 trellic=$build/bin/trellic
-work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_trans}
+# generated programs are kept between runs, apart for each version of the generator
+work=${BENCH_WORK:-${TMPDIR:-/tmp}/bench_trans}/$(cksum <"$genec" | cut -d" " -f1)
 mkdir -p "$work"
 
 program() {  # shape n -> path of the generated program (cached)

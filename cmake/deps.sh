@@ -2,8 +2,9 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 # Runs apt-get update only when something has to be installed.
 set -eu
+# mandoc and man-db check the manual pages; bc and time serve the benchmarks.
 packages="cmake make g++ flex bison tcl-dev tk xvfb xauth libgtest-dev googletest
-          clang libclang-rt-14-dev python3"
+          clang libclang-rt-14-dev python3 mandoc man-db bc time"
 missing=""
 for p in $packages; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# make demo: a short run of each tool on the shipped examples.
+# make demo: a short run of each tool on the shipped examples, grouped by the
+# tool that reads them (examples/trellic, examples/sim, examples/dro).
 set -eu
-build=${1:-build}
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/.." && pwd)
-cd "$top"
-for example in examples/*.ec; do
-  [ -e "$example" ] || continue
-  echo "== trellic $example"
-  "$build/bin/trellic" "$example"
+build=$(cd "${1:-build}" && pwd)
+cd "$(dirname "$0")"
+for example in trellic/*.ec; do
+  echo "== trellic -simp examples/$example"
+  "$build/bin/trellic" -simp "$example"
 done
-if [ -f examples/sim/simulate.tcl ] && [ -f "$build/lib/libbrindle.so" ]; then
-  echo "== simulation: tclsh examples/sim/simulate.tcl"
-  TESSARY_LIB="$build/lib" tclsh examples/sim/simulate.tcl
-fi
+echo "== simulation of an ec program: tclsh examples/sim/simulate.tcl"
+TESSARY_LIB="$build/lib" tclsh sim/simulate.tcl
+echo "== quorlet build/examples/counter_dro.so"
+"$build/bin/quorlet" "$build/examples/counter_dro.so"
+echo "== simulation of a DRO: tclsh examples/dro/counter_dro.tcl"
+TESSARY_LIB="$build/lib" tclsh dro/counter_dro.tcl "$build/examples/counter_dro.so"

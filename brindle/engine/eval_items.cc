@@ -104,9 +104,12 @@ void INIT_bool_EI::compute_next(int m) {
   check_clock();
 }
 
+// The clock is checked here, before any memory is rewritten, so that a nil
+// clock aborts the step whole.
 void BlastItem::compute_next(int m) {
   operands[0]->update(m);
   operands[1]->update(m);
+  check_clock();
 }
 
 // ---- The step loop ---------------------------------------------------------------
@@ -201,6 +204,8 @@ void update_memories(EvalItem* const* mems, size_t n, int m, bool ready) {
       it->compute_next(m);
     else if (it->code == IC_INIT)
       static_cast<INIT_bool_EI*>(it)->check_clock();
+    else if (it->code == IC_BLAST)
+      static_cast<BlastItem*>(it)->check_clock();
   }
   for (size_t k = 0; k < n; k++) {
     EvalItem* it = mems[k];

@@ -318,9 +318,12 @@ class BlastItem : public Item<BlastItem, IC_BLAST> {
   void local_reset() override { mem_status = STATUS_NIL; }
   void compute_next(int mark) override;
   void rewrite() override { rewrite_now(); }
+  void check_clock() {
+    if (operands[1]->status != 0) clock_takes_on_nil();
+  }
+  // Needs check_clock() first (compute_next does it).
   void rewrite_now() {
     EvalItem* clock = operands[1];
-    if (clock->status != 0) clock_takes_on_nil();
     if (!clock->value.i) return;
     EvalItem* v = operands[0];
     if (v->status != 0) {

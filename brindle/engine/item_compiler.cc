@@ -234,7 +234,7 @@ const ItemMaker* ItemCompiler::choose_const(Exp* e, ItemArgs& a) {
     a.value.d = static_cast<double>(info->datum.f);
     return &const_double;
   }
-  fprintf(stderr, "unexpected constant '%s'\n", net->symbol(e->ident));
+  Diagnostic("unexpected constant '%s'\n", net->symbol(e->ident));
   return nullptr;
 }
 
@@ -268,10 +268,14 @@ const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*
     if (f.maker == &bfunc_int) a.ptr = reinterpret_cast<const void*>(random_int);
     return f.maker;
   }
-  fputs("Unsupported function :\n", stderr);
-  PtyStream err(stderr, 80, nullptr);
-  exe.print_func_decl(e->index, &err);
-  err.flush();
+  char* decl = nullptr;  // the declaration, as printed, is the detail of the failure
+  size_t size = 0;
+  if (FILE* text = open_memstream(&decl, &size)) {
+    PtyStream s(text, 80, nullptr);  // closes text
+    exe.print_func_decl(e->index, &s);
+  }
+  Diagnostic("Unsupported function :\n%s", decl ? decl : "");
+  free(decl);
   Error("%s", "");
 }
 
@@ -283,7 +287,7 @@ const ItemMaker* ItemCompiler::choose(Exp* e, ItemArgs& a, std::vector<Exp*>& op
   if (e->nature == CALL_n) return choose_call(e, a, ops);
   const NatureRow* row = row_of(e->nature);
   if (!row) {
-    fprintf(stderr, "unexpected operator: %s\n", nodekey(e->nature));
+    Diagnostic("unexpected operator: %s\n", nodekey(e->nature));
     return nullptr;
   }
   if (e->nature == LAST_n)
@@ -340,14 +344,13 @@ void ItemCompiler::register_locals(Exp* e, int id) {
                          : lcl_index >= exe.nb_locals ? "lcl_index < nb_locals()"
                          : local_ids[lcl_index] >= 0  ? "local_items[lcl_index] == NULL"
                                                       : nullptr;
-    if (failed) {
-      // the standard assertion failure, whatever NDEBUG says
-      fprintf(stderr,
-              "%s: brindle/engine/item_compiler.cc:%d: EvalItem* EcExe::exp_to_eval_item(Exp*): "
-              "Assertion `%s' failed.\n",
-              program_invocation_short_name, __LINE__, failed);
-      abort();
-    }
+    if (failed)  // the standard assertion failure, whatever NDEBUG says
+      fatal(
+          format("%s: brindle/engine/item_compiler.cc:%d: EvalItem* EcExe::exp_to_eval_item(Exp*): "
+                 "Assertion `%s' failed.\n",
+                 program_invocation_short_name, __LINE__, failed)
+              .c_str(),
+          ABORT_STATUS);
     local_ids[lcl_index] = id;
   }
 }
@@ -400,7 +403,7 @@ int ItemCompiler::plan_root(Exp* e, bool assertion) {
   int kind = kind_of(t);
   if (assertion) {
     if (t != net->bool_type) {
-      fputs("Assertions must be boolean expressions", stderr);
+      Diagnostic("Assertions must be boolean expressions");
       return -1;
     }
   } else if (kind == K_EXTERN) {
@@ -496,9 +499,9 @@ void ItemCompiler::report_cycle(const std::vector<std::pair<int, int>>& stack, i
       name = net->symbol(exe.local_syms[rec->local_positions->value - 1]);
   }
   if (name)
-    fprintf(stderr, "instantaneous dependency cycle through '%s'\n", name);
+    Diagnostic("instantaneous dependency cycle through '%s'\n", name);
   else
-    fputs("instantaneous dependency cycle\n", stderr);
+    Diagnostic("instantaneous dependency cycle\n");
 }
 
 // Reorders one phase for speed without changing what it computes: an item

@@ -1,9 +1,10 @@
-// ec reader: the character lexer, the parser's entry and the helpers its
-// actions call. See ec.h; the grammar is in ec.y.
+// ec reader: the parse state, the character lexer, the parser's entry and
+// the helpers its actions call. See ec.h; the grammar is in ec.y.
 //
 // The lexer keeps one character of look-ahead: after a token, the current
 // character is the one that follows it, and the line number counts the
-// newlines read so far (look-ahead included).
+// newlines read so far (look-ahead included). A token's own line is the
+// line of its first character.
 #include "network/ec.h"
 
 #include <cstdio>
@@ -12,33 +13,20 @@
 #include <vector>
 
 #include "ec.tab.hh"
+#include "network/net_check.h"
 #include "support/errors.h"
 
 namespace {
-
-// ------------------------------------------------------------ reader state
-
-FILE* input = nullptr;
-int current = EOF;  // one character of look-ahead
-int line = 1;
-int nb_chars = 0;
-SymbolTable* symbols = nullptr;
-Net* net = nullptr;
-char lexeme[1024];
-int lexeme_len = 0;
-std::vector<void*> parser_stacks;  // stacks the parser has relocated
-bool need_int2real = true;
-bool need_real2int = true;
 
 const int MAX_LEXEME = 255;
 
 struct Keyword {
   const char* text;
   int code;
-  int has_text;
+  int has_text;  // see has_text below
 };
 
-// ORDER: any; looked up by text (ec_lex) and by code (EcLexTest).
+// ORDER: any; looked up by text (word) and by code (EcLexTest).
 const Keyword Keywords[] = {
     {"and", TK_AND, 0},         {"assert", TK_ASSERT, 0},     {"bool", TK_BOOL, 1},
     {"const", TK_CONST, 0},     {"current", TK_CURRENT, 0},   {"div", TK_DIV, 0},
@@ -57,21 +45,49 @@ const Keyword SpecKeywords[] = {
     {"<=", TK_LTE, 0},   {"<>", TK_NEQ, 0}, {"**", TK_POWER, 0},
 };
 
+}  // namespace
+
+// ------------------------------------------------------------ parse state
+
+struct EcReader {
+  FILE* input;
+  int current = EOF;  // one character of look-ahead
+  int line = 1;
+  int nb_chars = 0;
+  SymbolTable* symbols;
+  Net* net;
+  char lexeme[MAX_LEXEME + 1] = {};
+  int lexeme_len = 0;
+  // Every token with a text is the whole right side of its rule, so its
+  // action runs before more than one further token (the look-ahead) is
+  // read: two alternating copies keep each text alive long enough, and the
+  // parser's stacks hold a pointer instead of the characters.
+  char token_texts[2][MAX_LEXEME + 1] = {};
+  int next_text = 0;
+  std::vector<void*> parser_stacks;  // stacks the parser has relocated
+  bool need_int2real = true;         // the conversions still to declare
+  bool need_real2int = true;
+  CheckSource source;  // lines of equations and declarations, for the type check
+
+  EcReader(FILE* f, Net* n, SymbolTable* t) : input(f), symbols(t), net(n) {}
+  EcReader(const EcReader&) = delete;
+  EcReader& operator=(const EcReader&) = delete;
+  ~EcReader() {
+    for (void* p : parser_stacks) free(p);
+    if (input) fclose(input);
+  }
+};
+
+namespace {
+
 // ------------------------------------------------------------ characters
 
-void advance() {
-  current = getc_unlocked(input);  // one reader per file: no locking per character
-  if (current == EOF) return;
-  nb_chars++;
-  if (current == '\n') line++;
-  if (current == 0) printf("ICI (car %d)\n", nb_chars);
-}
-
-void start_lexer(FILE* f) {
-  input = f;
-  line = 1;
-  nb_chars = 0;
-  advance();
+void advance(EcReader* r) {
+  r->current = getc_unlocked(r->input);  // one reader per file: no locking per character
+  if (r->current == EOF) return;
+  r->nb_chars++;
+  if (r->current == '\n') r->line++;
+  if (r->current == 0) printf("ICI (car %d)\n", r->nb_chars);
 }
 
 bool is_space(int c) {
@@ -80,144 +96,140 @@ bool is_space(int c) {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-[[noreturn]] void lex_fatal(const char* text) {
-  fputs(text, stdout);
-  fflush(stdout);
+// A lexical error: its text (len bytes, which may hold the NUL byte read)
+// on standard output, then the end of the parse.
+[[noreturn]] void lex_fatal(const char* text, size_t len) {
+  DiagnosticOut(text, len);
   fatal("");
 }
 
 // Appends the current character to the lexeme and reads the next one.
-void take() {
-  if (lexeme_len >= MAX_LEXEME)
-    Error("ec reader : lexeme longer than %d characters, line %d", MAX_LEXEME, line);
-  lexeme[lexeme_len++] = static_cast<char>(current);
-  lexeme[lexeme_len] = 0;
-  advance();
+void take(EcReader* r) {
+  if (r->lexeme_len >= MAX_LEXEME)
+    Error("ec reader : lexeme longer than %d characters, line %d", MAX_LEXEME, r->line);
+  r->lexeme[r->lexeme_len++] = static_cast<char>(r->current);
+  r->lexeme[r->lexeme_len] = 0;
+  advance(r);
 }
 
-void start_lexeme() {
-  lexeme_len = 0;
-  lexeme[0] = 0;
-}
-
-// Every token with a text is the whole right side of its rule, so its action
-// runs before more than one further token (the look-ahead) is read: two
-// alternating copies keep each text alive long enough, and the parser's
-// stacks hold a pointer instead of the characters.
-char token_texts[2][MAX_LEXEME + 1];
-int next_text = 0;
-
-void set_value() {
-  char* copy = token_texts[next_text];
-  next_text ^= 1;
-  memcpy(copy, lexeme, static_cast<size_t>(lexeme_len) + 1);
-  ec_lval.text = copy;
+// The lexeme's text, in the older of the two copies.
+const char* token_text(EcReader* r) {
+  char* copy = r->token_texts[r->next_text];
+  r->next_text ^= 1;
+  memcpy(copy, r->lexeme, static_cast<size_t>(r->lexeme_len) + 1);
+  return copy;
 }
 
 // ------------------------------------------------------------ tokens
 
 // numeral = digits [ "." digits* ] [ ("e"|"E") ["+"|"-"] digit digits* ]
-int numeral() {
+int numeral(EcReader* r) {
   bool real = false;
-  while (is_digit(current)) take();
-  if (current == '.') {
+  while (is_digit(r->current)) take(r);
+  if (r->current == '.') {
     real = true;
-    take();
-    while (is_digit(current)) take();
+    take(r);
+    while (is_digit(r->current)) take(r);
   }
-  if (current == 'e' || current == 'E') {
+  if (r->current == 'e' || r->current == 'E') {
     real = true;
-    take();
-    if (current == '+' || current == '-') take();
-    if (!is_digit(current)) {
+    take(r);
+    if (r->current == '+' || r->current == '-') take(r);
+    if (!is_digit(r->current)) {
       char text[128];
-      snprintf(text, sizeof text, "plenth lex error : bad real syntax, line '%d'\n", line);
-      lex_fatal(text);
+      int n =
+          snprintf(text, sizeof text, "plenth lex error : bad real syntax, line '%d'\n", r->line);
+      lex_fatal(text, static_cast<size_t>(n));
     }
-    while (is_digit(current)) take();
+    while (is_digit(r->current)) take(r);
   }
-  set_value();
   return real ? TK_RCONST : TK_ICONST;
 }
 
-int word() {
-  while (is_letter(current) || is_digit(current)) take();
-  set_value();
+int word(EcReader* r) {
+  while (is_letter(r->current) || is_digit(r->current)) take(r);
   // Most words are identifiers: the first character rules out nearly every
   // keyword before a full comparison.
   for (const Keyword& k : Keywords)
-    if (k.text[0] == lexeme[0] && strcmp(k.text, lexeme) == 0) return k.code;
+    if (k.text[0] == r->lexeme[0] && strcmp(k.text, r->lexeme) == 0) return k.code;
   return TK_IDENT;
 }
 
 // "(*" ... "*)": the opening star may close the comment.
-void skip_block_comment() {
+void skip_block_comment(EcReader* r) {
   bool star = true;
-  advance();
-  while (current != EOF) {
-    if (star && current == ')') {
-      advance();
+  advance(r);
+  while (r->current != EOF) {
+    if (star && r->current == ')') {
+      advance(r);
       return;
     }
-    star = current == '*';
-    advance();
+    star = r->current == '*';
+    advance(r);
   }
 }
 
-void skip_line_comment() {
-  while (current != EOF && current != '\n') advance();
+void skip_line_comment(EcReader* r) {
+  while (r->current != EOF && r->current != '\n') advance(r);
 }
 
 // One of ( * - < = > with the character after it: a comment (0), a
 // two-character operator, or the first character alone.
-int pair_or_char() {
-  int first = current;
-  advance();
-  if (first == '(' && current == '*') {
-    skip_block_comment();
+int pair_or_char(EcReader* r) {
+  int first = r->current;
+  advance(r);
+  if (first == '(' && r->current == '*') {
+    skip_block_comment(r);
     return 0;
   }
-  if (first == '-' && current == '-') {
-    skip_line_comment();
+  if (first == '-' && r->current == '-') {
+    skip_line_comment(r);
     return 0;
   }
   for (const Keyword& k : SpecKeywords) {
-    if (k.text[0] == first && k.text[1] == current) {
-      advance();
+    if (k.text[0] == first && k.text[1] == r->current) {
+      advance(r);
       return k.code;
     }
   }
   return first;
 }
 
-int lex_one() {
-  while (is_space(current)) advance();
-  if (current == EOF) return -1;
-  start_lexeme();
-  if (is_digit(current)) return numeral();
-  if (is_letter(current)) return word();
-  if (strchr("#%&)+,./:;", current) && current) {
-    int c = current;
-    advance();
+[[noreturn]] void unknown_char(EcReader* r) {
+  int c = r->current;
+  char text[128];
+  int n = snprintf(text, sizeof text, "plenth lex error : unknown char '%d' (%c), line '%d'\n", c,
+                   c, r->line);
+  lex_fatal(text, static_cast<size_t>(n));  // the character itself may be a NUL byte
+}
+
+// A token, 0 for a comment, -1 at the end of the input.
+int lex_one(EcReader* r, int* line) {
+  while (is_space(r->current)) advance(r);
+  *line = r->line;
+  if (r->current == EOF) return -1;
+  r->lexeme_len = 0;
+  r->lexeme[0] = 0;
+  if (is_digit(r->current)) return numeral(r);
+  if (is_letter(r->current)) return word(r);
+  if (strchr("#%&)+,./:;", r->current) && r->current) {
+    int c = r->current;
+    advance(r);
     return c;
   }
-  if (strchr("(*-<=>", current) && current) return pair_or_char();
-  char text[128];
-  snprintf(text, sizeof text, "plenth lex error : unknown char '%d' (%c), line '%d'\n", current,
-           current, line);
-  // The character itself may be a NUL byte: write the text byte for byte.
-  int n = static_cast<int>(strlen(text));
-  if (current == 0) n += static_cast<int>(strlen(text + n + 1)) + 1;
-  fwrite(text, 1, static_cast<size_t>(n), stdout);
-  fflush(stdout);
-  fatal("");
+  if (strchr("(*-<=>", r->current) && r->current) return pair_or_char(r);
+  unknown_char(r);
 }
 
 // ------------------------------------------------------------ declarations
 
-void each_name(IntList* names, int type, int clock, void (*add)(int sym, EcType* t, int clock)) {
-  EcType* t = net->define_type(type);
-  for (IntList* l = names; l; l = l->next) add(l->value, t, clock);
+void each_name(EcReader* r, IntList* names, int type, int clock, int line,
+               void (*add)(Net* net, int sym, EcType* t, int clock)) {
+  EcType* t = r->net->define_type(type);
+  for (IntList* l = names; l; l = l->next) {
+    add(r->net, l->value, t, clock);
+    r->source.declaration_line[l->value] = line;
+  }
 }
 
 // Every second element of an alternating (name, type name) list.
@@ -233,15 +245,20 @@ IntList* type_names(IntList* params) {
   return types;
 }
 
+IntList* pair(int a, int b) {
+  int v[2] = {a, b};
+  return new IntList(v, 2);
+}
+
 // Declares a conversion function (x : from) returns (y : to) once per network.
-int conversion(bool* needed, const char* name, const char* from, const char* to) {
-  int f = symbols->add("%s", name);
+int conversion(EcReader* r, bool* needed, const char* name, const char* from, const char* to) {
+  int f = r->symbols->add("%s", name);
   if (*needed) {
     *needed = false;
-    if (!net->get_func_info(f)) {
-      IntList* in = ec_reader::pair(symbols->add("x"), symbols->add("%s", from));
-      IntList* out = ec_reader::pair(symbols->add("y"), symbols->add("%s", to));
-      AddUserFunction(f, 0, in, out);
+    if (!r->net->get_func_info(f)) {
+      IntList* in = pair(r->symbols->add("x"), r->symbols->add("%s", from));
+      IntList* out = pair(r->symbols->add("y"), r->symbols->add("%s", to));
+      ec_reader::add_function(r, f, 0, in, out);
     }
   }
   return f;
@@ -251,43 +268,25 @@ int conversion(bool* needed, const char* name, const char* from, const char* to)
 
 // ------------------------------------------------------------ entries
 
-int ec_lex() {
-  for (;;) {
-    int t = lex_one();
-    if (t == -1) return 0;
-    if (t != 0) return t;
-  }
-}
-
-void ec_error(const char* msg) { printf("%s     - at line %d\n", msg, line); }
+static bool type_check = true;
+void set_type_check(bool on) { type_check = on; }
 
 int EcParse(Net* n, SymbolTable* t, const char* path) {
   FILE* f = fopen(path, "r");
   if (!f) {
-    fprintf(stderr, "EcParse : Can't open file '%s'\n", path);
+    Diagnostic("EcParse : Can't open file '%s'\n", path);
     return 1;
   }
-  net = n;
-  symbols = t;
-  need_int2real = need_real2int = true;
-  start_lexer(f);
-  int status;
-  try {
-    status = ec_parse();
-  } catch (...) {
-    fclose(f);
-    input = nullptr;
-    for (void* p : parser_stacks) free(p);
-    parser_stacks.clear();
-    throw;
-  }
-  fclose(f);
-  input = nullptr;
-  net->fix_lists();
+  EcReader r(f, n, t);
+  r.source.to_real = [&r](Exp* e) { return ec_reader::int_to_real(&r, e); };
+  advance(&r);
+  int status = ec_parse(&r);
+  n->fix_lists();
+  if (status == 0 && type_check) check_types(n, r.source);
   return status;
 }
 
-static const char* token_text(int code) {
+static const char* code_text(int code) {
   for (const Keyword& k : Keywords)
     if (k.code == code) return k.text;
   for (const Keyword& k : SpecKeywords)
@@ -301,58 +300,67 @@ void EcLexTest(SymbolTable* t, const char* path) {
     fprintf(stderr, "EcLexTest : Can't open file '%s'\n", path);
     return;
   }
-  symbols = t;
-  start_lexer(f);
-  for (int code = ec_lex(); code != 0; code = ec_lex()) {
+  EcReader r(f, nullptr, t);
+  advance(&r);
+  const char* text;
+  int line;
+  for (int code = ec_reader::next_token(&r, &text, &line); code != 0;
+       code = ec_reader::next_token(&r, &text, &line)) {
     if (code < 256)
       printf("%c\n", code);
     else if (code == TK_RCONST)
-      printf("%s (*XRConst*)\n", ec_lval.text);
+      printf("%s (*XRConst*)\n", text);
     else if (code == TK_ICONST)
-      printf("%s (*XIConst*)\n", ec_lval.text);
+      printf("%s (*XIConst*)\n", text);
     else if (code == TK_IDENT)
-      printf("%s (*XIdf*)\n", ec_lval.text);
-    else if (const char* text = token_text(code))
-      printf("%s\n", text);
+      printf("%s (*XIdf*)\n", text);
+    else if (const char* known = code_text(code))
+      printf("%s\n", known);
     else
       fatal_format("unknmown lexeme '%d'\n", code);
   }
-  fclose(f);
-  input = nullptr;
-}
-
-Exp* I2RExp(Exp* e) {
-  return new Exp(CALL_n, e, conversion(&need_int2real, "int2real", "int", "real"));
-}
-Exp* R2IExp(Exp* e) {
-  return new Exp(CALL_n, e, conversion(&need_real2int, "real2int", "real", "int"));
-}
-
-static void add_input(int s, EcType* t, int c) { net->add_input(s, t, c); }
-static void add_output(int s, EcType* t, int c) { net->add_output(s, t, c, 0); }
-static void add_local(int s, EcType* t, int c) { net->add_local(s, t, c); }
-static void add_const(int s, EcType* t, int c) { net->add_usr_const(s, t, c); }
-
-void AddInputs(IntList* names, int type, int clock) { each_name(names, type, clock, add_input); }
-void AddOutputs(IntList* names, int type, int clock) { each_name(names, type, clock, add_output); }
-void AddLocals(IntList* names, int type, int clock) { each_name(names, type, clock, add_local); }
-void AddUserConsts(IntList* names, int type, int clock) {
-  each_name(names, type, clock, add_const);
-}
-
-void AddUserFunction(int name, int unsafe, IntList* in_params, IntList* out_params) {
-  net->add_usr_func(name, unsafe, net->define_type(type_names(in_params)),
-                    net->define_type(type_names(out_params)), in_params, out_params);
 }
 
 // ------------------------------------------------------------ action helpers
 
 namespace ec_reader {
 
-int sym(const char* text) { return symbols->add_text(text); }
-int base_clock() { return net->base_clock; }
+// Tokens whose value is their text.
+static bool has_text(int code) {
+  switch (code) {
+    case TK_IDENT:
+    case TK_ICONST:
+    case TK_RCONST:
+    case TK_BOOL:
+    case TK_INT:
+    case TK_REAL:
+    case TK_TRUE:
+    case TK_FALSE: return true;
+    default: return false;
+  }
+}
 
-Exp* reference_of(int s) {
+int next_token(EcReader* r, const char** text, int* line) {
+  for (;;) {
+    int t = lex_one(r, line);
+    if (t == -1) return 0;
+    if (t == 0) continue;
+    *text = has_text(t) ? token_text(r) : nullptr;
+    return t;
+  }
+}
+
+void syntax_error(EcReader* r, const char* msg) {
+  char text[256];
+  int n = snprintf(text, sizeof text, "%s     - at line %d\n", msg, r->line);
+  DiagnosticOut(text, static_cast<size_t>(n < (int)sizeof text ? n : (int)sizeof text - 1));
+}
+
+int sym(EcReader* r, const char* text) { return r->symbols->add_text(text); }
+int base_clock(EcReader* r) { return r->net->base_clock; }
+
+Exp* reference_of(EcReader* r, int s) {
+  Net* net = r->net;
   IdentInfo* info = net->get_ident_info(s);
   if (info && info->reference) return info->reference;
   if (net->get_func_info(s)) Error("ecnet : function '%s' used as a variable", net->symbol(s));
@@ -360,77 +368,113 @@ Exp* reference_of(int s) {
   fatal_format("ecnet::GetIdentInfo : undeclared ident '%s'\n", net->symbol(s));
 }
 
-Exp* constant(int mode, const char* text) {
-  int s = sym(text);
-  if (mode == 0) return net->get_bool_const(s);
-  return mode == 1 ? net->get_int_const(s) : net->get_real_const(s);
+Exp* constant(EcReader* r, int mode, const char* text) {
+  int s = sym(r, text);
+  if (mode == 0) return r->net->get_bool_const(s);
+  return mode == 1 ? r->net->get_int_const(s) : r->net->get_real_const(s);
 }
 
-Exp* call(int f, Exp* arg) {
-  if (!net->get_func_info(f)) Error("ecnet : call of undeclared function '%s'", net->symbol(f));
+Exp* call(EcReader* r, int f, Exp* arg) {
+  if (!r->net->get_func_info(f))
+    Error("ecnet : call of undeclared function '%s'", r->net->symbol(f));
   return new Exp(CALL_n, arg, f);
 }
 
-void set_node_name(int name) { net->node_name = name; }
-
-// The right-hand side takes the variable's type and clock; a leaf is shared
-// by every use of its name or literal and keeps its own.
-void define(int var, Exp* e) {
-  if (is_leaf(e->nature)) {
-    EcType* t = e->type;
-    int c = e->clock;
-    net->define_var(var, e);
-    e->type = t;
-    e->clock = c;
-    return;
-  }
-  net->define_var(var, e);
+Exp* int_to_real(EcReader* r, Exp* e) {
+  return new Exp(CALL_n, e, conversion(r, &r->need_int2real, "int2real", "int", "real"));
 }
 
-void define_tuple(IntList* vars, Exp* e) { net->define_tuple(vars, e); }
-void assertion(Exp* e) { net->add_assertion(e); }
-
-void add_type(int name, IntList* values) {
-  if (values)
-    net->add_usr_type(name, values);
-  else
-    net->add_usr_type(name);
+Exp* real_to_int(EcReader* r, Exp* e) {
+  return new Exp(CALL_n, e, conversion(r, &r->need_real2int, "real2int", "real", "int"));
 }
 
-void extern_node(int name, IntList* in_params, IntList* out_params) {
+static void add_input(Net* net, int s, EcType* t, int c) { net->add_input(s, t, c); }
+static void add_output(Net* net, int s, EcType* t, int c) { net->add_output(s, t, c, 0); }
+static void add_local(Net* net, int s, EcType* t, int c) { net->add_local(s, t, c); }
+static void add_const(Net* net, int s, EcType* t, int c) { net->add_usr_const(s, t, c); }
+
+void add_inputs(EcReader* r, IntList* names, int type, int clock, int line) {
+  each_name(r, names, type, clock, line, add_input);
+}
+void add_outputs(EcReader* r, IntList* names, int type, int clock, int line) {
+  each_name(r, names, type, clock, line, add_output);
+}
+void add_locals(EcReader* r, IntList* names, int type, int clock, int line) {
+  each_name(r, names, type, clock, line, add_local);
+}
+void add_consts(EcReader* r, IntList* names, int type, int clock, int line) {
+  each_name(r, names, type, clock, line, add_const);
+}
+
+void add_function(EcReader* r, int name, int unsafe, IntList* in_params, IntList* out_params) {
+  Net* net = r->net;
+  net->add_usr_func(name, unsafe, net->define_type(type_names(in_params)),
+                    net->define_type(type_names(out_params)), in_params, out_params);
+}
+
+void extern_node(EcReader* r, int name, IntList* in_params, IntList* out_params) {
   Warning("basic support of extern node (treated as unsafe procedure)");
+  Net* net = r->net;
   net->add_usr_unsafe_proc(name, net->define_type(type_names(in_params)),
                            net->define_type(type_names(out_params)), in_params, out_params);
 }
 
-void* stack_alloc(size_t size) {
+void add_type(EcReader* r, int name, IntList* values) {
+  if (values)
+    r->net->add_usr_type(name, values);
+  else
+    r->net->add_usr_type(name);
+}
+
+void set_node_name(EcReader* r, int name) { r->net->node_name = name; }
+
+// The right-hand side takes the variable's type and clock; a leaf is shared
+// by every use of its name or literal and keeps its own.
+void define(EcReader* r, int var, Exp* e, int line) {
+  r->source.equation_line[var] = line;
+  if (is_leaf(e->nature)) {
+    EcType* t = e->type;
+    int c = e->clock;
+    r->net->define_var(var, e);
+    e->type = t;
+    e->clock = c;
+    return;
+  }
+  r->net->define_var(var, e);
+}
+
+void define_tuple(EcReader* r, IntList* vars, Exp* e, int line) {
+  r->net->define_tuple(vars, e);
+  r->source.tuples.push_back({vars, e, line});
+}
+
+void assertion(EcReader* r, Exp* e, int line) {
+  r->net->add_assertion(e);
+  r->source.assertion_line.push_back(line);
+}
+
+void* stack_alloc(EcReader* r, size_t size) {
   void* p = malloc(size);
-  if (p) parser_stacks.push_back(p);
+  if (p) r->parser_stacks.push_back(p);
   return p;
 }
 
-void stack_free(void* p) {
-  for (size_t i = 0; i < parser_stacks.size(); i++) {
-    if (parser_stacks[i] == p) {
-      parser_stacks[i] = parser_stacks.back();
-      parser_stacks.pop_back();
+void stack_free(EcReader* r, void* p) {
+  std::vector<void*>& stacks = r->parser_stacks;
+  for (size_t i = 0; i < stacks.size(); i++) {
+    if (stacks[i] == p) {
+      stacks[i] = stacks.back();
+      stacks.pop_back();
       break;
     }
   }
   free(p);
 }
 
-IntList* single(int v) { return new IntList(&v, 1); }
-
-IntList* pair(int a, int b) {
-  int v[2] = {a, b};
-  return new IntList(v, 2);
-}
-
 // Reversed lists: push puts v in front; join puts the (reversed) list b in
 // front of a; finish reverses in place and makes every length exact.
 IntList* push(IntList* list, int v) {
-  IntList* cell = single(v);
+  IntList* cell = new IntList(&v, 1);
   cell->next = list;
   cell->length = list ? list->length + 1 : 1;
   return cell;

@@ -1,8 +1,15 @@
 // ec reader: a hand-written character lexer and an LALR(1) parser (ec.y)
 // whose actions fill a Net directly, in source order. Declarations call the
-// Net operations; equations attach expressions to declared variables. Only
-// syntax and the declaration of referenced names are checked here; types and
-// clocks come later (net_types.cc). One parse at a time.
+// Net operations; equations attach expressions to declared variables. The
+// parse checks the syntax and the declaration of referenced names; a program
+// read in full is then type-checked (net_check.h), which also reads an
+// integer literal where a real is expected as that real.
+//
+// Everything one parse needs (input, look-ahead, line, lexeme buffers, the
+// parser's stacks, which conversions the network declares already) is one
+// EcReader that lives as long as the parse: a parse that fails half-way, by
+// a syntax error or a fatal error raised as an exception, leaves nothing
+// behind for the next one.
 #pragma once
 
 #include <cstddef>
@@ -13,45 +20,62 @@
 
 // Reads the ec file at path into net: 0 for a valid program, 1 on a syntax
 // error (or an unopenable file), 2 when the parser's stack is exhausted.
+// Errors of declaration and of type are fatal (errors.h).
 int EcParse(Net* net, SymbolTable* symbols, const char* path);
+
+// Whether EcParse type-checks what it read (on by default). The test tools
+// that show the reader's raw network turn it off; it is process-wide, like
+// the verbosity.
+void set_type_check(bool on);
 
 // Prints the token stream of the file at path on standard output.
 void EcLexTest(SymbolTable* symbols, const char* path);
 
-// The parser's error report: "<msg>     - at line <n>" on standard output.
-void ec_error(const char* msg);
-int ec_lex();
+// The state of one parse (ec.cc).
+struct EcReader;
 
-// Conversions, declaring "int2real" / "real2int" at their first use in a
-// network.
-Exp* I2RExp(Exp* e);
-Exp* R2IExp(Exp* e);
-
-// Declarations made by the parser's actions.
-void AddInputs(IntList* names, int type, int clock);
-void AddOutputs(IntList* names, int type, int clock);
-void AddLocals(IntList* names, int type, int clock);
-void AddUserConsts(IntList* names, int type, int clock);
-void AddUserFunction(int name, int unsafe, IntList* in_params, IntList* out_params);
-
-// Helpers of the parser's actions (ec.cc).
+// Helpers of the parser's actions (ec.cc); r is the parse under way.
 namespace ec_reader {
-int sym(const char* text);
-Exp* reference_of(int sym);
-Exp* constant(int mode, const char* text);  // 0 bool, 1 int, 2 real
-Exp* call(int f, Exp* arg);
-void set_node_name(int name);
-void define(int var, Exp* e);
-void define_tuple(IntList* vars, Exp* e);
-void assertion(Exp* e);
-void add_type(int name, IntList* values);
-void extern_node(int name, IntList* in_params, IntList* out_params);
-IntList* single(int v);
-IntList* pair(int a, int b);
+// The token at the look-ahead: its code, its text in *text (valid until two
+// more tokens are read) and its line in *line; 0 at the end of the input.
+int next_token(EcReader* r, const char** text, int* line);
+// "<msg>     - at line <n>" on standard output.
+void syntax_error(EcReader* r, const char* msg);
+
+int sym(EcReader* r, const char* text);
+int base_clock(EcReader* r);
+Exp* reference_of(EcReader* r, int sym);
+Exp* constant(EcReader* r, int mode, const char* text);  // 0 bool, 1 int, 2 real
+Exp* call(EcReader* r, int f, Exp* arg);
+// "real e" and "int e": calls of "int2real" / "real2int", declared in the
+// network at their first use.
+Exp* int_to_real(EcReader* r, Exp* e);
+Exp* real_to_int(EcReader* r, Exp* e);
+
+// Declarations: for each name of names, an input, output, local or constant
+// of type and clock, declared at line.
+void add_inputs(EcReader* r, IntList* names, int type, int clock, int line);
+void add_outputs(EcReader* r, IntList* names, int type, int clock, int line);
+void add_locals(EcReader* r, IntList* names, int type, int clock, int line);
+void add_consts(EcReader* r, IntList* names, int type, int clock, int line);
+// in_params and out_params alternate names and type names.
+void add_function(EcReader* r, int name, int unsafe, IntList* in_params, IntList* out_params);
+void extern_node(EcReader* r, int name, IntList* in_params, IntList* out_params);
+void add_type(EcReader* r, int name, IntList* values);
+void set_node_name(EcReader* r, int name);
+
+// Equations and assertions, with the line where they start.
+void define(EcReader* r, int var, Exp* e, int line);
+void define_tuple(EcReader* r, IntList* vars, Exp* e, int line);
+void assertion(EcReader* r, Exp* e, int line);
+
+// Identifier lists, built in reverse (push, join) and put in order (finish).
+IntList* push(IntList* list, int v);
 IntList* join(IntList* a, IntList* b);
 IntList* finish(IntList* reversed);
-IntList* push(IntList* list, int v);
-int base_clock();
-void* stack_alloc(size_t size);
-void stack_free(void* p);
+
+// The parser's stacks, tracked so that an exception raised in the middle of
+// a parse does not lose them.
+void* stack_alloc(EcReader* r, size_t size);
+void stack_free(EcReader* r, void* p);
 }  // namespace ec_reader

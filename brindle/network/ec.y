@@ -1,14 +1,21 @@
-/* Grammar of the ec dialect read by the simulator. The lexer is ec_lex
-   (ec.cc); actions call the helpers of ec.h, so declarations reach the
-   network in source order. Identifier lists are built in reverse and put
-   back in order where a rule consumes them (ec_reader::finish). */
+/* Grammar of the ec dialect read by the simulator. The parser is pure: the
+   parse under way is the EcReader r (ec.cc), handed to the lexer and to
+   every action, whose helpers (ec.h) declare names in the network in
+   source order. Identifier lists are built in reverse and put back in
+   order where a rule consumes them (finish). A location is the line where
+   a rule's first token starts; equations and declarations keep it for the
+   messages of the type check. */
 %define api.prefix {ec_}
+%define api.pure full
+%locations
+%param {EcReader* r}
 
 %code requires {
 #include "network/ec.h"
 /* Lets the C skeleton relocate its stacks in a C++ build: the stacks start
    with 200 entries and double up to 10000. */
 #define EC_STYPE_IS_TRIVIAL 1
+#define EC_LTYPE_IS_TRIVIAL 1
 struct EcVarItem {
   IntList* names;
   int type;
@@ -18,14 +25,22 @@ struct EcVarItem {
 
 %code {
 using namespace ec_reader;
-/* Relocated stacks are tracked, so that a fatal error raised as an exception
-   in the middle of a parse does not lose them. */
-#define YYMALLOC ec_reader::stack_alloc
-#define YYFREE ec_reader::stack_free
+/* Relocated stacks belong to the parse (see stack_alloc). */
+#define YYMALLOC(size) ec_reader::stack_alloc(r, size)
+#define YYFREE(p) ec_reader::stack_free(r, p)
+
+/* Only lines are tracked: a location is the line of a rule's first token. */
+static int ec_lex(EC_STYPE* value, EC_LTYPE* loc, EcReader* r) {
+  int code = next_token(r, &value->text, &loc->first_line);
+  loc->last_line = loc->first_line;
+  return code;
+}
+
+static void ec_error(EC_LTYPE*, EcReader* r, const char* msg) { syntax_error(r, msg); }
 }
 
 %union {
-  const char* text;  // the reader's copy of the lexeme, see set_value
+  const char* text;  // the reader's copy of the lexeme, see next_token
   int sym;
   IntList* list;
   ExpList* exps;
@@ -89,24 +104,24 @@ const_decl: TK_CONST const_list '.'
           | TK_CONST const_list ';'
           ;
 
-const_list: var_item                { AddUserConsts($1.names, $1.type, $1.clock); }
-          | const_list ';' var_item { AddUserConsts($3.names, $3.type, $3.clock); }
+const_list: var_item                { add_consts(r, $1.names, $1.type, $1.clock, @1.first_line); }
+          | const_list ';' var_item { add_consts(r, $3.names, $3.type, $3.clock, @3.first_line); }
           ;
 
 var_item: '(' ident_list ':' type_ref ')' TK_WHEN clock_ref
             { $$.names = finish($2); $$.type = $4; $$.clock = $7; }
         | ident_list ':' type_ref
-            { $$.names = finish($1); $$.type = $3; $$.clock = base_clock(); }
+            { $$.names = finish($1); $$.type = $3; $$.clock = base_clock(r); }
         ;
 
-type_ref: TK_BOOL  { $$ = sym($1); }
-        | TK_INT   { $$ = sym($1); }
-        | TK_REAL  { $$ = sym($1); }
+type_ref: TK_BOOL  { $$ = sym(r, $1); }
+        | TK_INT   { $$ = sym(r, $1); }
+        | TK_REAL  { $$ = sym(r, $1); }
         | ident
         ;
 
 clock_ref: ident
-         | TK_TRUE { $$ = base_clock(); }
+         | TK_TRUE { $$ = base_clock(r); }
          ;
 
 type_decl: TK_TYPE type_list ';'
@@ -117,19 +132,19 @@ type_list: type_item
          | type_list ',' type_item
          ;
 
-type_item: ident                        { add_type($1, nullptr); }
-         | ident '=' '(' ident_list ')' { add_type($1, finish($4)); }
+type_item: ident                        { add_type(r, $1, nullptr); }
+         | ident '=' '(' ident_list ')' { add_type(r, $1, finish($4)); }
          ;
 
-ident: TK_IDENT { $$ = sym($1); }
+ident: TK_IDENT { $$ = sym(r, $1); }
      ;
 
 func_decl: TK_FUNCTION ident '(' params ')' TK_RETURNS '(' params ')' end_opt
-             { AddUserFunction($2, 0, $4, $8); }
+             { add_function(r, $2, 0, $4, $8); }
          | TK_UNSAFE TK_FUNCTION ident '(' params ')' TK_RETURNS '(' params ')' end_opt
-             { AddUserFunction($3, 1, $5, $9); }
+             { add_function(r, $3, 1, $5, $9); }
          | TK_EXTERN TK_NODE ident '(' params ')' TK_RETURNS '(' params ')' end_opt
-             { extern_node($3, $5, $9); }
+             { extern_node(r, $3, $5, $9); }
          ;
 
 params: param_list semi_opt { $$ = finish($1); }
@@ -156,19 +171,19 @@ node_decl: TK_NODE node_header var_part body end_opt
          ;
 
 node_header: ident '(' in_list semi_opt ')' TK_RETURNS '(' out_list semi_opt ')' ';'
-               { set_node_name($1); }
+               { set_node_name(r, $1); }
            ;
 
-in_list: var_item             { AddInputs($1.names, $1.type, $1.clock); }
-       | in_list ';' var_item { AddInputs($3.names, $3.type, $3.clock); }
+in_list: var_item             { add_inputs(r, $1.names, $1.type, $1.clock, @1.first_line); }
+       | in_list ';' var_item { add_inputs(r, $3.names, $3.type, $3.clock, @3.first_line); }
        ;
 
-out_list: var_item              { AddOutputs($1.names, $1.type, $1.clock); }
-        | out_list ';' var_item { AddOutputs($3.names, $3.type, $3.clock); }
+out_list: var_item              { add_outputs(r, $1.names, $1.type, $1.clock, @1.first_line); }
+        | out_list ';' var_item { add_outputs(r, $3.names, $3.type, $3.clock, @3.first_line); }
         ;
 
-local_list: var_item                { AddLocals($1.names, $1.type, $1.clock); }
-          | local_list ';' var_item { AddLocals($3.names, $3.type, $3.clock); }
+local_list: var_item                { add_locals(r, $1.names, $1.type, $1.clock, @1.first_line); }
+          | local_list ';' var_item { add_locals(r, $3.names, $3.type, $3.clock, @3.first_line); }
           ;
 
 var_part: %empty
@@ -183,9 +198,9 @@ equations: equation
          | equations equation
          ;
 
-equation: TK_ASSERT exp ';'                { assertion($2); }
-        | ident '=' exp ';'                { define($1, $3); }
-        | '(' ident_list ')' '=' exp ';'   { define_tuple(finish($2), $5); }
+equation: TK_ASSERT exp ';'                { assertion(r, $2, @1.first_line); }
+        | ident '=' exp ';'                { define(r, $1, $3, @1.first_line); }
+        | '(' ident_list ')' '=' exp ';'   { define_tuple(r, finish($2), $5, @1.first_line); }
         ;
 
 ident_list: ident                { $$ = push(nullptr, $1); }
@@ -194,10 +209,10 @@ ident_list: ident                { $$ = push(nullptr, $1); }
 
 exp: '(' exp ')'                   { $$ = $2; }
    | constant
-   | ident                         { $$ = reference_of($1); }
+   | ident                         { $$ = reference_of(r, $1); }
    | TK_NOT exp                    { $$ = new Exp(NOT_n, $2); }
-   | TK_INT exp                    { $$ = R2IExp($2); }
-   | TK_REAL exp                   { $$ = I2RExp($2); }
+   | TK_INT exp                    { $$ = real_to_int(r, $2); }
+   | TK_REAL exp                   { $$ = int_to_real(r, $2); }
    | '-' exp %prec UMINUS          { $$ = new Exp(UMINUS_n, $2); }
    | TK_PRE exp                    { $$ = new Exp(PRE_n, $2); }
    | TK_CURRENT exp                { $$ = new Exp(CURRENT_n, $2); }
@@ -229,8 +244,8 @@ exp: '(' exp ')'                   { $$ = $2; }
    | '(' exp_list2 ')'             { $$ = new Exp(TUPLE_n, $2); }
    ;
 
-call: ident '(' exp ')'       { $$ = call($1, $3); }
-    | ident '(' exp_list2 ')' { $$ = call($1, new Exp(TUPLE_n, $3)); }
+call: ident '(' exp ')'       { $$ = call(r, $1, $3); }
+    | ident '(' exp_list2 ')' { $$ = call(r, $1, new Exp(TUPLE_n, $3)); }
     ;
 
 exp_list2: exp_list1 ',' exp { $$ = $1->append($3); }
@@ -240,10 +255,10 @@ exp_list1: exp       { $$ = new ExpList($1); }
          | exp_list2
          ;
 
-constant: TK_TRUE   { $$ = constant(0, $1); }
-        | TK_FALSE  { $$ = constant(0, $1); }
-        | TK_ICONST { $$ = constant(1, $1); }
-        | TK_RCONST { $$ = constant(2, $1); }
+constant: TK_TRUE   { $$ = constant(r, 0, $1); }
+        | TK_FALSE  { $$ = constant(r, 0, $1); }
+        | TK_ICONST { $$ = constant(r, 1, $1); }
+        | TK_RCONST { $$ = constant(r, 2, $1); }
         ;
 
 %%

@@ -34,52 +34,7 @@ int take_a_key() {
 
 // ---------------------------------------------------------------- pool
 
-namespace {
-const size_t POOL_CHUNK = size_t(1) << 20;
-
-// Every chunk starts with the link to the chunk taken before it, so the pool
-// needs no other allocation and stays reachable.
-struct alignas(16) PoolChunk {
-  PoolChunk* older;
-};
-
-struct NetPool {
-  char* cursor = nullptr;
-  size_t room = 0;
-  PoolChunk* chunks = nullptr;
-
-  char* take_chunk(size_t bytes) {  // fresh pages come zeroed
-    PoolChunk* c = static_cast<PoolChunk*>(calloc(1, sizeof(PoolChunk) + bytes));
-    if (!c) fatal("out of memory\n");
-    c->older = chunks;
-    chunks = c;
-    return reinterpret_cast<char*>(c + 1);
-  }
-};
-thread_local NetPool pool;
-}  // namespace
-
-void* net_alloc(size_t bytes) {
-  bytes = (bytes + 15) & ~size_t(15);
-  if (bytes > POOL_CHUNK / 4) return pool.take_chunk(bytes);  // a block of its own
-  if (bytes > pool.room) {
-    pool.cursor = pool.take_chunk(POOL_CHUNK);
-    pool.room = POOL_CHUNK;
-  }
-  void* p = pool.cursor;
-  pool.cursor += bytes;
-  pool.room -= bytes;
-  return p;
-}
-
-void net_pool_release() {
-  while (PoolChunk* c = pool.chunks) {
-    pool.chunks = c->older;
-    free(c);
-  }
-  pool.cursor = nullptr;
-  pool.room = 0;
-}
+void net_pool_release() { release_thread_pool(); }
 
 // ---------------------------------------------------------------- Exp
 
@@ -275,7 +230,7 @@ void Net::add_usr_type(int name, IntList* values) {
   EcType* t = define_type(name);
   int n = values ? values->length : 0;
   t->nb_values = n;
-  t->values = new IdentInfo*[n > 0 ? n : 1]();
+  t->values = net_array<IdentInfo*>(n);
   int k = n - 1;
   for (IntList* v = values; v && k >= 0; v = v->next, k--)
     add_enum_const(v->value, t, base_clock, k);
@@ -475,8 +430,12 @@ void Net::add_assertion(Exp* e) {
   IdentInfo* info = new IdentInfo(ASSERT_m, sym, bool_type, c);
   info->definition = e;
   declare(sym, info);
-  e->type = bool_type;
-  e->clock = c;
+  // A leaf is shared by every use of its name or literal: it keeps its own
+  // type (`assert x` of an int x must not make x a bool everywhere).
+  if (!is_leaf(e->nature)) {
+    e->type = bool_type;
+    e->clock = c;
+  }
   append(&assertions, sym);
   nb_assertions++;
 }
@@ -514,9 +473,12 @@ void Net::define_tuple(IntList* vars, Exp* e) {
   }
 }
 
+Net::~Net() { delete infos; }
+
 void Net::NetInit(SymbolTable* t) {
   symbols = t;
   node_name = 0;
+  delete infos;
   infos = new SymbolInfoArray;
   inputs = outputs = locals = assertions = constants = functions = procedures = usr_types = nullptr;
   tails.clear();

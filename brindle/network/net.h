@@ -17,6 +17,7 @@
 
 #include "support/fract.h"
 #include "support/intlist.h"
+#include "support/pool.h"
 #include "support/symbols.h"
 
 class PtyStream;
@@ -26,14 +27,16 @@ struct EcType;
 // it). X(enumerator, operator text)
 #define EXP_NATURES(X)                                                                             \
   X(ERROR_n, "")                                                                                   \
-  X(CONST_n, "") X(INPUT_n, "") X(ECREF_n, "") X(MODELREF_n, "") X(PRE_n, "pre")                   \
-      X(CURRENT_n, "current") X(NOT_n, "not") X(UMINUS_n, "-") X(LAST_n, "last") X(INIT_n, "init") \
-          X(ARROW_n, "->") X(WHEN_n, "when") X(AND_n, "and") X(OR_n, "or") X(XOR_n, "xor")         \
-              X(IMPL_n, "=>") X(EQUAL_n, "=") X(NEQ_n, "<>") X(GTE_n, ">=") X(GT_n, ">")           \
-                  X(LTE_n, "<=") X(LT_n, "<") X(DIV_n, "div") X(MOD_n, "mod") X(MINUS_n, "-")      \
-                      X(PLUS_n, "+") X(SLASH_n, "/") X(TIMES_n, "*") X(POWER_n, "**") X(IF_n, "")  \
-                          X(TUPLE_n, "") X(NOR_n, "nor") X(DIESE_n, "#") X(EXACTONE, "&")          \
-                              X(RCL_n, "") X(ICL_n, "") X(PROJ_n, "") X(CALL_n, "")
+  X(CONST_n, "")                                                                                   \
+  X(INPUT_n, "")                                                                                   \
+  X(ECREF_n, "") X(MODELREF_n, "") X(PRE_n, "pre") X(CURRENT_n, "current") X(NOT_n, "not")         \
+      X(UMINUS_n, "-") X(LAST_n, "last") X(INIT_n, "init") X(ARROW_n, "->") X(WHEN_n, "when")      \
+          X(AND_n, "and") X(OR_n, "or") X(XOR_n, "xor") X(IMPL_n, "=>") X(EQUAL_n, "=")            \
+              X(NEQ_n, "<>") X(GTE_n, ">=") X(GT_n, ">") X(LTE_n, "<=") X(LT_n, "<")               \
+                  X(DIV_n, "div") X(MOD_n, "mod") X(MINUS_n, "-") X(PLUS_n, "+") X(SLASH_n, "/")   \
+                      X(TIMES_n, "*") X(POWER_n, "**") X(IF_n, "") X(TUPLE_n, "") X(NOR_n, "nor")  \
+                          X(DIESE_n, "#") X(EXACTONE, "&") X(RCL_n, "") X(ICL_n, "") X(PROJ_n, "") \
+                              X(CALL_n, "")
 
 enum ExpNature {
 #define X(name, op) name,
@@ -59,17 +62,25 @@ inline bool is_nary(int n) { return n >= TUPLE_n && n <= EXACTONE; }
 bool is_commutative(int nature);  // AND OR XOR EQUAL NEQ PLUS TIMES
 
 // Zero-filled memory for the parts of a network (nodes, their operand arrays,
-// annotations, list cells), bumped from large chunks: a network is never
-// freed piecemeal, so its nodes need no allocator headers and sit densely in
-// memory. The pool is per thread and never released.
-void* net_alloc(size_t bytes);
+// annotations, lists, types, declarations), bumped from the current pool
+// (support/pool.h): a network is never freed piecemeal, so its parts need no
+// allocator headers and sit densely in memory. The loader owns the pool of a
+// loaded program and gives it back with the program.
+inline void* net_alloc(size_t bytes) { return pool_alloc(bytes); }
 template <typename T>
 T* net_array(int n) {
   return static_cast<T*>(net_alloc(sizeof(T) * (n > 0 ? n : 1)));
 }
-// Frees every chunk of this thread's pool: only when no network built by this
-// thread is used any more (a test harness between two inputs).
+// Frees every chunk of this thread's own pool (the one used outside any
+// PoolScope): only when no network built that way is used any more.
 void net_pool_release();
+
+// Class-level allocation of a network part from the current pool.
+#define NET_POOLED                                               \
+  static void* operator new(size_t n) { return net_alloc(n); }   \
+  static void* operator new[](size_t n) { return net_alloc(n); } \
+  static void operator delete(void*) {}                          \
+  static void operator delete[](void*) {}
 
 // Process-wide annotation keys: 1, 2, 3, ... on successive calls.
 int take_a_key();
@@ -80,8 +91,7 @@ struct ExpInfo {
   void* value;
   ExpInfo* next;
 
-  static void* operator new(size_t n) { return net_alloc(n); }
-  static void operator delete(void*) {}
+  NET_POOLED
 };
 
 struct ExpList;
@@ -124,8 +134,7 @@ class Exp {
   Exp(ExpNature n, int ident, EcType* type);
   Exp(const Exp&) = default;
   Exp& operator=(const Exp&) = default;
-  static void* operator new(size_t n) { return net_alloc(n); }
-  static void operator delete(void*) {}
+  NET_POOLED
 
   void put_info(int key, void* v);
   void put_int_info(int key, int v);
@@ -151,8 +160,7 @@ struct ExpList {
   ExpList* next;
 
   explicit ExpList(Exp* e) : count(1), last(this), exp(e), next(nullptr) {}
-  static void* operator new(size_t n) { return net_alloc(n); }
-  static void operator delete(void*) {}
+  NET_POOLED
   // Appends e after the last cell; returns this list.
   ExpList* append(Exp* e);
   // Refreshes count and last along the chain of last pointers after joins.
@@ -173,6 +181,7 @@ struct EcType {
   IntList* members;  // tuple types: member type names, in order
   EcType* next;
 
+  NET_POOLED
   int nb_members() const { return members ? members->length : 0; }
   // Name symbol of member k (from 1); 0 when there is no such member.
   int member(int k) const;
@@ -214,6 +223,7 @@ struct IdentInfo : SymbolInfo {
   int position;  // 0-based rank among its kind, enumeration index; -1 if none
 
   IdentInfo(IdentMode mode, int ident, EcType* type, int clock);
+  NET_POOLED
 };
 
 struct FuncInfo : SymbolInfo {
@@ -226,6 +236,7 @@ struct FuncInfo : SymbolInfo {
   IntList* out_params;
 
   FuncInfo();
+  NET_POOLED
   static void print_params(IntList* params, SymbolTable* symbols, PtyStream* s);
 };
 
@@ -269,6 +280,7 @@ class Net {
   EcType* types = nullptr;
 
   Net() = default;
+  ~Net();
   Net(const Net&) = delete;
   Net& operator=(const Net&) = delete;
 

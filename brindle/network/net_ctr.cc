@@ -26,8 +26,22 @@ static uint64_t mix(uint64_t x) {
 
 NetCtr::NetCtr(Net* n) : buckets(new NetCtrNode*[HASH_SIZE]()), hash_size(HASH_SIZE), net(n) {}
 
-void NetCtr::clear(Net* n) {
+// The chains and the table; the registered nodes belong to the network.
+static void free_chains(NetCtrNode** buckets, int size) {
+  for (int b = 0; b < size; b++) {
+    for (NetCtrNode* n = buckets[b]; n;) {
+      NetCtrNode* next = n->next;
+      delete n;
+      n = next;
+    }
+  }
   delete[] buckets;
+}
+
+NetCtr::~NetCtr() { free_chains(buckets, hash_size); }
+
+void NetCtr::clear(Net* n) {
+  free_chains(buckets, hash_size);
   buckets = new NetCtrNode*[HASH_SIZE]();
   hash_size = HASH_SIZE;
   grown = false;

@@ -33,6 +33,7 @@ class NetCtr {
   Net* net;
 
   explicit NetCtr(Net* n = nullptr);
+  ~NetCtr();
   NetCtr(const NetCtr&) = delete;
   NetCtr& operator=(const NetCtr&) = delete;
 

@@ -448,12 +448,16 @@ NetInterface::NetInterface(const char* path, SymbolTable* t, int no_min, int boo
   if (init(path, t, no_min, bool_opt)) fatal("", 1);
 }
 
+NetInterface::~NetInterface() { delete net; }
+
+// Interface arrays live in the network's pool, like the expressions.
 template <typename T>
 static T* new_array(int n) {
-  return new T[n > 0 ? n : 1]();
+  return net_array<T>(n);
 }
 
 int NetInterface::init(const char* path, SymbolTable* t, int no_min, int bool_opt) {
+  delete net;
   net = new NormNet();
   net->NetInit(t);
   net->ctr.clear(net);
@@ -604,7 +608,7 @@ void NetInterface::find_control(int add_dummy) {
   for (int i = 0; i < nb_outputs; i++) rec_find_control(output_exps[i]);
   if (nb_statevars == 0 && add_dummy) add_statevar(net->ctr(INIT_n, net->false_exp));
   auto to_array = [](const std::vector<Exp*>& v) {
-    Exp** a = new Exp*[v.size() + 1];
+    Exp** a = net_array<Exp*>(static_cast<int>(v.size()) + 1);
     std::copy(v.begin(), v.end(), a);
     return a;
   };

@@ -21,6 +21,7 @@ struct InterfaceInfo {
   IntList* local_positions = nullptr;   // 1-based, most recent first
   int input_position = 0;
   int assert_position = 0;
+  NET_POOLED
 };
 
 // Annotation key of the recursion guard of Exp::Iprint.
@@ -73,7 +74,7 @@ class NetInterface : public PNetInterface {
   NetInterface();
   explicit NetInterface(const char* path, int no_min = 0, int bool_opt = 0);
   NetInterface(const char* path, SymbolTable* t, int no_min = 0, int bool_opt = 0);
-  virtual ~NetInterface() = default;
+  virtual ~NetInterface();
   NetInterface(const NetInterface&) = delete;
   NetInterface& operator=(const NetInterface&) = delete;
 

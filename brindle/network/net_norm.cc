@@ -159,10 +159,10 @@ Exp* NormNet::get_norm_bool(ExpNature n, int nb, Exp** ops, int clock) {
 
 void NormNet::alloc_caches() {
   nb_cached = symbols->nb_symbols + 1;
-  init_cache = new Exp*[nb_cached]();
-  clock_cache = new Exp*[nb_cached]();
-  impl = new Exp*[nb_cached]();
-  flow = new Exp*[nb_cached]();
+  init_cache = net_array<Exp*>(nb_cached);
+  clock_cache = net_array<Exp*>(nb_cached);
+  impl = net_array<Exp*>(nb_cached);
+  flow = net_array<Exp*>(nb_cached);
 }
 
 // The condition of clock c, whose own clock's condition is cached already.
@@ -931,7 +931,7 @@ void NormNet::no_minimize() {
 // replaced by their classes' boxes, and registered in the NetCtr.
 void NormNet::make_boxes() {
   type_created_nodes();
-  boxes = new Exp*[nb_classes > 0 ? nb_classes : 1];
+  boxes = net_array<Exp*>(nb_classes);
   for (int k = 0; k < nb_classes; k++) boxes[k] = ctr.getabox();
   for (int k = 0; k < nb_classes; k++) {
     Exp* rep = class_reps[k];

@@ -32,3 +32,9 @@ int RPExe::allows_eval_outputs() { return 0; }
 int RPExe::eval_outputs() { Error(ONLY_VIRTUAL); }
 void RPExe::init_step() { Error("RPExe::init_step() not available for this instance"); }
 void RPExe::end_step() { Error("RPExe::end_step() not available for this instance"); }
+void RPExe::abort_step() {}
+const StepFault* RPExe::step_fault() { return nullptr; }
+int RPExe::nb_declared_locals() { return nb_locals(); }
+LocalState RPExe::declared_local(int k) {
+  return {local_ident(k), local_type(k), local_loc(k), local_status(k)};
+}

@@ -8,13 +8,31 @@
 // below, through the process-wide fatal handler (errors.h).
 #pragma once
 
+#include <string>
+
 // Status of an output, assertion or local after a step.
 enum RPStatus {
   RP_OK = 0,      // valid value (assertion: valid and true)
   RP_ABSENT = 1,  // clock false, or a local without item
   RP_NIL = 2,
   RP_DIVBYZERO = 3,
-  RP_FALSE = 4,  // a false assertion
+  RP_FALSE = 4,   // a false assertion
+  RP_UNUSED = 5,  // inspection only: a declared local that nothing needs (no item)
+};
+
+// What stopped the last step beyond what the status codes tell
+// (RPExe::step_fault).
+struct StepFault {
+  std::string text;   // "clock takes on nil"
+  std::string clock;  // the variable of a nil clock; empty when unknown
+};
+
+// What the inspection of a declared local finds (RPExe::declared_local).
+struct LocalState {
+  const char* ident;
+  const char* type;
+  void* loc;   // null when the local has no value cell
+  int status;  // an RPStatus
 };
 
 class RPExe {
@@ -45,6 +63,19 @@ class RPExe {
   virtual int eval_outputs();
   virtual void init_step();
   virtual void end_step();
+  // Undoes a detailed step begun by init_step and not ended: the next step
+  // has the same number again and starts from the same memories. The base
+  // has nothing to undo.
+  virtual void abort_step();
+  // Why the last step was stopped beyond what the status codes tell (for
+  // an ec program, a clock that takes on nil), or null. Such a step is
+  // already undone. The base never has one.
+  virtual const StepFault* step_fault();
+  // Inspection of every local the program declares, in declaration order,
+  // even those the interface leaves out; the base answers from the
+  // interface's locals.
+  virtual int nb_declared_locals();
+  virtual LocalState declared_local(int k);
 
   // Writes text (no line end added) and ends the process with status 1.
   [[noreturn]] static void Error(const char* text);

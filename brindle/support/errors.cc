@@ -18,10 +18,20 @@ static const char WHEEL[] = "|/-\\";
 static int WHEEL_INDEX = 0;
 static int WHEEL_STEP = 1;
 
-static void default_fatal(const char* text, int status) {
+// The last diagnostic (see last_diagnostic), in static storage: a harness
+// that frees everything allocated during a load must not free it.
+static char diagnostic[8192];
+static size_t diagnostic_len = 0;
+
+static void write_fatal(const char* text) {
   fflush(stdout);
   fputs(text, stderr);
   fflush(stderr);
+}
+
+static void default_fatal(const char* text, int status) {
+  write_fatal(text);
+  if (status == ABORT_STATUS) abort();
   std::exit(status);
 }
 
@@ -38,7 +48,74 @@ void fatal(const char* text, int status) {
   std::exit(status);  // a handler that returns still ends the process
 }
 
+FatalError::FatalError(const std::string& text, int st)
+    : std::runtime_error(text), status(st), detail(fatal_detail(text.c_str())) {}
+
 void fatal_throw(const char* text, int status) { throw FatalError(text, status); }
+
+static void print_throw(const char* text, int status) {
+  write_fatal(text);
+  throw FatalError(text, status);
+}
+
+// Drops the final line ends (and the spaces before them).
+static std::string trimmed(std::string text) {
+  size_t end = text.find_last_not_of(" \n");
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::string fatal_detail(const char* text) {
+  static const char* const headers[] = {" Error :\n", "Sorry, Internal Error :\n"};
+  std::string t = text;
+  for (const char* h : headers) {
+    size_t at = t.find(h);
+    size_t first_line_end = t.find('\n');
+    if (at != std::string::npos && at + strlen(h) - 1 == first_line_end) {
+      t.erase(0, first_line_end + 1);
+      break;
+    }
+  }
+  t = trimmed(t);
+  return t.empty() ? last_diagnostic() : t;
+}
+
+// Kept without its final line ends, cut to the room there is.
+static void keep_diagnostic(const std::string& text) {
+  std::string t = trimmed(text);
+  diagnostic_len = t.size() < sizeof diagnostic ? t.size() : sizeof diagnostic;
+  memcpy(diagnostic, t.data(), diagnostic_len);
+}
+
+void Diagnostic(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  fputs(text.c_str(), stderr);
+  fflush(stderr);
+  keep_diagnostic(text);
+}
+
+void DiagnosticOut(const char* text, size_t len) {
+  fwrite(text, 1, len, stdout);
+  fflush(stdout);
+  keep_diagnostic(std::string(text, len));
+}
+
+std::string last_diagnostic() { return std::string(diagnostic, diagnostic_len); }
+
+FatalScope::FatalScope(Mode mode)
+    : previous(set_fatal_handler(mode == PRINT ? print_throw : fatal_throw)) {
+  diagnostic_len = 0;
+  nb_global_error = 0;
+}
+
+FatalScope::~FatalScope() {
+  set_fatal_handler(previous);
+  nb_global_error = 0;
+  diagnostic_len = 0;
+}
 
 std::string vformat(const char* fmt, va_list args) {
   va_list again;

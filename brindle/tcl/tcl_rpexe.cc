@@ -12,14 +12,15 @@ int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const o
   });
 }
 
-// load_ec: reads, normalises and compiles the program into the object's
-// RPExe. The program owns its symbol table; the reader's and the engine's
-// diagnostics are already on standard error when the load fails.
+// load_ec: reads, checks, normalises and compiles the program into the
+// object's RPExe, which owns all it loaded. No failure ends the process: the
+// reader's and the engine's diagnostics are already written when the load
+// fails, and their detail goes into errorCode.
 int RPExeItem::load_ec(const char* path) {
-  RPEcExe* ec = new RPEcExe();
-  program = ec;
-  SymbolTable* table = new SymbolTable();
-  ec->owns_symbols = true;
-  if (ec->init(path, table) != 0) return mng->error("can't load ec file");
+  try {
+    program = RPEcExe::load_file(path).release();
+  } catch (const LoadError& e) {
+    return mng->load_error("can't load ec file", e.detail);
+  }
   return 0;
 }

@@ -1,6 +1,6 @@
 // The simulation object command: the operation table and each operation,
-// the connections, the basic step (compiled programs) and the detailed step
-// with its assertion and output checks (ec programs).
+// the connections (one by one, or all by name), the step under the object's
+// run-time error policy, and the state after a step as Tcl values.
 #include "tcl/tcl_rpexe_item.h"
 
 #include <climits>
@@ -16,8 +16,16 @@
 static const char NOT_CONNECTED[] = " inputs/outputs not properly connected";
 static const char ABORT[] = "abort step";
 static const char CONTINUE[] = "continue step";
+// Names of the RP status codes, as statuses and locals give them.
+static const char* const STATUS_NAMES[] = {"valid",     "absent", "nil",
+                                           "divbyzero", "false",  "unused"};
 
 RPExeItem::RPExeItem(RPExeMng* m) : mng(m) {}
+
+static int text_result(Tcl_Interp* interp, const char* text) {
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(text ? text : "", -1));
+  return TCL_OK;
+}
 
 RPExeItem::~RPExeItem() {
   for (int i = 0; in_tab && i < nb_ins(); i++) delete in_tab[i];
@@ -44,13 +52,33 @@ void RPExeItem::init_tabs() {
   out_tab = new TCV*[nb_outs()]();
   out_tab_cpt = 0;
   unconnected = nb_ins() + nb_outs();
+  steps.reset(new StepPolicy(program));
+  // The dialog policy's question: the two-button dialog, or for a failed
+  // DRO step the one-button one.
+  steps->ask = [this](const char* text, bool can_continue) {
+    if (!can_continue) {
+      mng->dialog("RUN TIME ERROR", text, 1, "CLOSE");
+      return true;
+    }
+    return strcmp(mng->dialog("RUN TIME ERROR", text, 2, ABORT, CONTINUE), ABORT) == 0;
+  };
 }
 
+// The loader's text is the result; its fatal errors, if any, are caught.
 int RPExeItem::load_dro(const char* path) {
   DROLoad* dro = new DROLoad();
   program = dro;
-  const char* error = dro->load(path);
-  return error ? mng->error(error) : 0;
+  const char* error;
+  try {
+    FatalScope scope(FatalScope::PRINT);
+    error = dro->load(path);
+  } catch (const FatalError& e) {
+    return mng->load_error("can't load DRO file", e.detail);
+  }
+  if (!error) return 0;
+  std::string detail = error;
+  while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+  return mng->load_error(error, detail);
 }
 
 const char* RPExeItem::command_name() {
@@ -142,6 +170,60 @@ int RPExeItem::add_out(const char* var, const char* type) {
   return connect(side, var, type);
 }
 
+// Tcl's own globals, which a connection by name must not overwrite.
+static bool is_tcl_global(const std::string& name) {
+  for (const char* own : {"env", "argc", "argv", "argv0", "errorCode", "errorInfo"})
+    if (name == own) return true;
+  for (const char* prefix : {"tcl_", "tk_", "auto_"})
+    if (name.compare(0, strlen(prefix), prefix) == 0) return true;
+  return false;
+}
+
+// The connector type for a program's type name; null for an abstract type.
+static const char* connector_type(const char* program_type) {
+  if (!strcmp(program_type, "bool") || !strcmp(program_type, "int")) return program_type;
+  if (is_real(program_type) || !strcmp(program_type, "float")) return "real";
+  return nullptr;
+}
+
+// Connects every input and output to the global variable prefix + its name,
+// once every port has been checked: none is connected if one cannot be.
+int RPExeItem::connect_all(const char* prefix) {
+  struct Port {
+    bool input;
+    const char* ident;
+    std::string var;
+    const char* type;
+  };
+  std::vector<Port> ports;
+  for (int k = 0; k < nb_ins() + nb_outs(); k++) {
+    bool input = k < nb_ins();
+    int i = input ? k : k - nb_ins();
+    const char* word = input ? "input" : "output";
+    const char* ident = input ? program->input_ident(i) : program->output_ident(i);
+    const char* program_type = input ? program->input_type(i) : program->output_type(i);
+    Port port{input, ident, std::string(prefix) + ident, connector_type(program_type)};
+    if (input ? in_tab[i] : out_tab[i])
+      return call_error("connect: %s '%s' is already connected", word, ident);
+    if (!port.type)
+      return call_error("connect: %s '%s' is of the abstract type '%s'", word, ident, program_type);
+    if (is_tcl_global(port.var))
+      return call_error("connect: %s '%s' would overwrite Tcl's own variable '%s'", word, ident,
+                        port.var.c_str());
+    for (const Port& p : ports)
+      if (p.var == port.var)
+        return call_error("connect: %s '%s' and %s '%s' would share the variable '%s'",
+                          p.input ? "input" : "output", p.ident, word, ident, port.var.c_str());
+    ports.push_back(port);
+  }
+  for (const Port& p : ports) {
+    int code = p.input ? add_in(p.var.c_str(), p.type) : add_out(p.var.c_str(), p.type);
+    if (code != TCL_OK) return code;
+  }
+  Tcl_ResetResult(mng->interp);
+  return TCL_OK;
+}
+
 // --- Listings ---------------------------------------------------------------
 
 static void dump_tab(const char* tab_name, TCV** tab, int n) {
@@ -178,12 +260,39 @@ void RPExeItem::print_profile() {
 
 // --- Steps ------------------------------------------------------------------
 
-// Conversion failures are not reported: the program keeps its old value.
 void RPExeItem::update_all(TCV** tab, int n) {
   for (int i = 0; i < n; i++)
     if (tab[i]) tab[i]->update(mng->interp);
 }
 
+// A variable that is missing or does not convert leaves its input unchanged;
+// the names of those that do not convert are returned for the policy.
+std::vector<std::string> RPExeItem::update_inputs() {
+  std::vector<std::string> bad;
+  for (int i = 0; i < nb_ins(); i++)
+    if (in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE)
+      bad.push_back(program->input_ident(i));
+  Tcl_ResetResult(mng->interp);  // a conversion leaves its message there
+  return bad;
+}
+
+// The last step's failures as a list of lists: {output count nil} ...
+Tcl_Obj* RPExeItem::error_list() {
+  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+  for (const RunError& e : steps->errors()) {
+    Tcl_Obj* item = Tcl_NewListObj(0, nullptr);
+    Tcl_ListObjAppendElement(nullptr, item, Tcl_NewStringObj(e.what.c_str(), -1));
+    if (!e.name.empty())
+      Tcl_ListObjAppendElement(nullptr, item, Tcl_NewStringObj(e.name.c_str(), -1));
+    Tcl_ListObjAppendElement(nullptr, item, Tcl_NewStringObj(e.kind.c_str(), -1));
+    Tcl_ListObjAppendElement(nullptr, list, item);
+  }
+  return list;
+}
+
+// Inputs, the step under the policy, then outputs when it was committed. A
+// failed step (error policy, nil clock) sets errorCode to
+// TESSARY RUNTIME <step> {<failures>}.
 int RPExeItem::do_step() {
   if (unconnected != 0) return call_error(NOT_CONNECTED);
   struct InStep {
@@ -191,69 +300,82 @@ int RPExeItem::do_step() {
     explicit InStep(int& f) : flag(f) { flag = 1; }
     ~InStep() { flag = 0; }
   } guard(in_step);
-  int aborted = program->allows_eval_outputs() ? _do_detailled_step() : _do_basic_step();
-  return aborted ? call_error("step aborted") : TCL_OK;
+  StepEnd end = steps->step(update_inputs());
+  if (end == STEP_DONE) {
+    update_all(out_tab, nb_outs());
+    return TCL_OK;
+  }
+  if (end == STEP_ABORTED) return call_error("step aborted");
+  call_error("%s", steps->message().c_str());
+  Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("RUNTIME", -1),
+                     Tcl_NewIntObj(steps->step_number()), error_list()};
+  Tcl_SetObjErrorCode(mng->interp, Tcl_NewListObj(4, code));
+  return TCL_ERROR;
 }
 
 int RPExeItem::do_reset() {
   if (unconnected != 0) return call_error(NOT_CONNECTED);
   program->reset_history();
+  steps->reset();
   return TCL_OK;
 }
 
-// 1 when the step was aborted.
-int RPExeItem::_do_basic_step() {
-  update_all(in_tab, nb_ins());
-  if (program->step() != 0) {
-    mng->dialog("RUN TIME ERROR", "step aborted", 1, "CLOSE");
-    return 1;
-  }
-  update_all(out_tab, nb_outs());
-  return 0;
+// --- Policy and state after a step -------------------------------------------
+
+int RPExeItem::on_error(int nparams, Tcl_Obj* const params[]) {
+  if (nparams > 1) return call_error("arguments expected: on_error ?dialog|abort|continue|error?");
+  if (nparams == 0) return text_result(mng->interp, ON_ERROR_NAMES[steps->policy]);
+  const char* word = Tcl_GetString(params[0]);
+  int policy = on_error_of(word);
+  if (policy < 0)
+    return call_error("bad policy '%s': dialog, abort, continue or error expected", word);
+  steps->policy = static_cast<OnError>(policy);
+  Tcl_ResetResult(mng->interp);
+  return TCL_OK;
 }
 
-int RPExeItem::_do_detailled_step() {
-  update_all(in_tab, nb_ins());
-  program->init_step();
-  program->eval_outputs();
-  for (int i = 0; i < program->nb_assertions(); i++)
-    if (_check_assert_error(i)) return 1;
+static const char* status_name(int code) {
+  return code >= 0 && code <= RP_UNUSED ? STATUS_NAMES[code] : "?";
+}
+
+// output -> valid, nil, divbyzero or absent, after the last step.
+int RPExeItem::statuses() {
+  Tcl_Obj* dict = Tcl_NewDictObj();
   for (int j = 0; j < nb_outs(); j++)
-    if (_check_output_error(j)) return 1;
-  update_all(out_tab, nb_outs());
-  program->end_step();
-  return 0;
+    Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj(program->output_ident(j), -1),
+                   Tcl_NewStringObj(status_name(program->output_status(j)), -1));
+  Tcl_SetObjResult(mng->interp, dict);
+  return TCL_OK;
 }
 
-// Shows the dialog for message; 1 when the user chose to abort the step.
-int RPExeItem::ask_abort(const char* message) {
-  const char* answer = mng->dialog("RUN TIME ERROR", message, 2, ABORT, CONTINUE);
-  return strcmp(answer, ABORT) == 0;
+// The value at a location of the given type; empty for an abstract type.
+static Tcl_Obj* value_at(const char* type, const void* loc) {
+  if (!strcmp(type, "bool")) return Tcl_NewIntObj(*static_cast<const int*>(loc) != 0);
+  if (!strcmp(type, "int")) return Tcl_NewIntObj(*static_cast<const int*>(loc));
+  if (!strcmp(type, "real")) return Tcl_NewDoubleObj(*static_cast<const double*>(loc));
+  return Tcl_NewObj();
 }
 
-int RPExeItem::_check_assert_error(int i) {
-  const char* form;
-  switch (program->assert_status(i)) {
-    case RP_DIVBYZERO: form = "%dth assert raised divbyzero"; break;
-    case RP_FALSE: form = "%dth assert raised false"; break;
-    case RP_NIL: form = "%dth assert raised nil"; break;
-    default: return 0;
+// local -> {type <t> value <v> status <s>}; the value is empty unless valid.
+int RPExeItem::locals() {
+  Tcl_Obj* dict = Tcl_NewDictObj();
+  for (int k = 0; k < program->nb_declared_locals(); k++) {
+    LocalState l = program->declared_local(k);
+    Tcl_Obj* fields = Tcl_NewDictObj();
+    Tcl_DictObjPut(nullptr, fields, Tcl_NewStringObj("type", -1), Tcl_NewStringObj(l.type, -1));
+    Tcl_DictObjPut(nullptr, fields, Tcl_NewStringObj("value", -1),
+                   l.status == RP_OK && l.loc ? value_at(l.type, l.loc) : Tcl_NewObj());
+    Tcl_DictObjPut(nullptr, fields, Tcl_NewStringObj("status", -1),
+                   Tcl_NewStringObj(status_name(l.status), -1));
+    Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj(l.ident, -1), fields);
   }
-  char message[1024];
-  snprintf(message, sizeof message, form, i + 1);
-  return ask_abort(message);
+  Tcl_SetObjResult(mng->interp, dict);
+  return TCL_OK;
 }
 
-int RPExeItem::_check_output_error(int j) {
-  const char* form;
-  switch (program->output_status(j)) {
-    case RP_NIL: form = "%dth output raised nil"; break;
-    case RP_DIVBYZERO: form = "%dth output raised divbyzero"; break;
-    default: return 0;
-  }
-  char message[1024];
-  snprintf(message, sizeof message, form, j + 1);
-  return ask_abort(message);
+int RPExeItem::errors() {
+  Tcl_SetObjResult(mng->interp, error_list());
+  return TCL_OK;
 }
 
 // --- The command ------------------------------------------------------------
@@ -274,11 +396,18 @@ enum Operation {
   OP_OUT_NAME,
   OP_IN_TYPE,
   OP_OUT_TYPE,
+  OP_ON_ERROR,
+  OP_STATUSES,
+  OP_LOCALS,
+  OP_ERRORS,
+  OP_CONNECT,
   OP_UNKNOWN
 };
-static const char* const OPERATIONS[] = {"test",    "dump",     "add_in",  "add_out", "step",
-                                         "reset",   "profile",  "name",    "nb_ins",  "nb_outs",
-                                         "in_name", "out_name", "in_type", "out_type"};
+static const char* const OPERATIONS[] = {"test",     "dump",     "add_in",  "add_out",  "step",
+                                         "reset",    "profile",  "name",    "nb_ins",   "nb_outs",
+                                         "in_name",  "out_name", "in_type", "out_type", "on_error",
+                                         "statuses", "locals",   "errors",  "connect"};
+static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN, "ORDER OPERATIONS");
 
 static Operation operation_of(const char* word) {
   for (int op = 0; op < OP_UNKNOWN; op++)
@@ -293,11 +422,6 @@ static int op_test(Tcl_Interp* interp, int nparams, Tcl_Obj* const params[]) {
     Tcl_SetVar2(interp, Tcl_GetString(params[i]), nullptr, "42", TCL_GLOBAL_ONLY);
   }
   fflush(stdout);
-  return TCL_OK;
-}
-
-static int text_result(Tcl_Interp* interp, const char* text) {
-  Tcl_SetObjResult(interp, Tcl_NewStringObj(text ? text : "", -1));
   return TCL_OK;
 }
 
@@ -357,6 +481,17 @@ static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const cha
     case OP_NAME: return item->name(op_name, nparams);
     case OP_NB_INS:
     case OP_NB_OUTS: return item->nb_elts(op_name, nparams);
+    case OP_ON_ERROR: return item->on_error(nparams, params);
+    case OP_STATUSES:
+    case OP_LOCALS:
+    case OP_ERRORS:
+      if (nparams != 0) return item->call_error("no argument expected: %s", op_name);
+      return op == OP_STATUSES ? item->statuses()
+             : op == OP_LOCALS ? item->locals()
+                               : item->errors();
+    case OP_CONNECT:
+      if (nparams > 1) return item->call_error("arguments expected: connect ?<prefix>?");
+      return item->connect_all(nparams ? Tcl_GetString(params[0]) : "");
     case OP_UNKNOWN: return item->call_error("unknown operation `%s'", op_name);
     default: return item->var_info(op_name, nparams, params);
   }

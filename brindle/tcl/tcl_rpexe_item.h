@@ -3,6 +3,11 @@
 // output (by position) to a global Tcl variable, steps and resets it. It
 // drives any program through the RPExe interface only.
 //
+// A step follows the object's run-time error policy (programs/step_policy.h):
+// the dialogs by default, or abort, continue, error without any dialog.
+// After a step the state is there as values: `statuses`, `locals` and
+// `errors` answer without printing anything.
+//
 // Lifetime: the object owns its program and connectors. Deleting the command
 // releases them, but only once a step of the object that is waiting in a
 // dialog has returned (Tcl_Preserve around the step). While such a step
@@ -11,9 +16,12 @@
 
 #include <tcl.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "programs/rpexe_virtual.h"
+#include "programs/step_policy.h"
 #include "tcl/tcl_rpexe_var.h"
 
 class RPExeMng;
@@ -29,8 +37,9 @@ class RPExeItem {
   Tcl_Command command = nullptr;
   RPExeMng* mng;
   RPExe* program = nullptr;
-  int in_step = 0;           // a step is running (possibly in a dialog)
-  std::string deleted_name;  // the command's last name, once it is deleted
+  int in_step = 0;                    // a step is running (possibly in a dialog)
+  std::string deleted_name;           // the command's last name, once it is deleted
+  std::unique_ptr<StepPolicy> steps;  // made by init_tabs
 
   explicit RPExeItem(RPExeMng* mng);
   ~RPExeItem();
@@ -57,17 +66,20 @@ class RPExeItem {
   void print_profile();
   int do_step();
   int do_reset();
+  // on_error ?policy?, statuses, locals, errors, connect ?prefix?
+  int on_error(int nparams, Tcl_Obj* const params[]);
+  int statuses();
+  int locals();
+  int errors();
+  int connect_all(const char* prefix);
 
  private:
   int connect(Side& side, const char* var, const char* type);
   int nb_ins();
   int nb_outs();
   void update_all(TCV** tab, int n);
-  int _do_basic_step();
-  int _do_detailled_step();
-  int _check_assert_error(int i);
-  int _check_output_error(int j);
-  int ask_abort(const char* message);
+  std::vector<std::string> update_inputs();
+  Tcl_Obj* error_list();
 };
 
 int RPExeItem_callback(ClientData item, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);

@@ -27,6 +27,14 @@ int RPExeMng::error(const char* text) {
   return TCL_ERROR;
 }
 
+int RPExeMng::load_error(const char* text, const std::string& detail) {
+  error(text);
+  Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("LOAD", -1),
+                     Tcl_NewStringObj(detail.data(), static_cast<int>(detail.size()))};
+  Tcl_SetObjErrorCode(interp, Tcl_NewListObj(3, code));
+  return TCL_ERROR;
+}
+
 int RPExeMng::cmd_error(const char* prog, const char* fmt, ...) {
   char buffer[1024];
   int n = snprintf(buffer, sizeof buffer, "RPExeMng: bad use of `%s' command\n=> usage: %s ", prog,

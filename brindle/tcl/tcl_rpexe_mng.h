@@ -7,6 +7,7 @@
 #include <tcl.h>
 
 #include <exception>
+#include <string>
 
 class RPExeItem;
 
@@ -32,6 +33,8 @@ class RPExeMng {
 
   // Sets the result to text (verbatim) and returns TCL_ERROR.
   int error(const char* text);
+  // A failed load: the result text and the errorCode TESSARY LOAD {detail}.
+  int load_error(const char* text, const std::string& detail);
   // Sets the result to the two-line usage error of command prog, whose
   // second line is "=> usage: <prog> " followed by fmt; returns TCL_ERROR.
   int cmd_error(const char* prog, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

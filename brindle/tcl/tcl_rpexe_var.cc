@@ -60,7 +60,8 @@ static int convert_in(TCV* c, Tcl_Interp* interp, const char* cls,
                       int (*get)(Tcl_Interp*, Tcl_Obj*, Parsed*)) {
   Tcl_Obj* obj = c->read_var(interp, cls);
   Parsed v;
-  if (!obj || get(interp, obj, &v) != TCL_OK) return 1;
+  if (!obj) return TCV::UNSET;
+  if (get(interp, obj, &v) != TCL_OK) return TCV::BAD_VALUE;
   *(Stored*)c->cloc = (Stored)v;
   return 0;
 }

@@ -22,7 +22,10 @@ class TCV {
   TCV(const TCV&) = delete;
   TCV& operator=(const TCV&) = delete;
 
-  // 0 when the transfer succeeded.
+  // 0 when the transfer succeeded; for an input, UNSET when the variable
+  // does not exist and BAD_VALUE when its value does not convert (Tcl's
+  // message is then the interpreter's result).
+  enum { UNSET = 1, BAD_VALUE = 2 };
   virtual int update(Tcl_Interp* interp);
 
   // The last text moved, cut to 127 characters.

@@ -6,16 +6,10 @@
 # become unary minus (same syntax level). Programs that divide by a literal
 # zero stop with the division-by-zero failure, as they must, and are skipped.
 # Usage: trellic_simp.sh <trellic> [count]
-set -u
-trellic=$1
-count=${2:-25}
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
+default_count=25
+. "$(dirname "$0")/common.sh"
 checked=0
-python3 "$here/../gen/gen_trellic.py" 1 --count "$count" --out "$work"
-python3 "$here/../gen/gen_trellic.py" 1 --count "$count" --out "$work" --basic
+gen_all
 
 for seed in $(seq 1 "$count"); do
   for mode in "" .basic; do
@@ -23,21 +17,20 @@ for seed in $(seq 1 "$count"); do
     perl -pi -e 's/\bint (?=[(.0-9]|(?!when\b)[A-Za-z_])/- /g' "$source"
     if ! "$trellic" -simp "$source" >"$work/simp.ec" 2>"$work/err"; then
       grep -qx "Fatal error: exception Division_by_zero" "$work/err" && continue
-      echo "seed $seed$mode: -simp failed: $(cat "$work/err")"; failed=1; continue
+      fail "seed $seed$mode: -simp failed: $(cat "$work/err")"; continue
     fi
     if ! "$trellic" -tparse "$work/simp.ec" 2>"$work/err"; then
-      echo "seed $seed$mode: -simp output does not read back: $(cat "$work/err")"; failed=1; continue
+      fail "seed $seed$mode: -simp output does not read back: $(cat "$work/err")"; continue
     fi
     "$trellic" "$work/simp.ec" >"$work/once.ec" 2>"$work/err" &&
       "$trellic" "$work/once.ec" >"$work/twice.ec" 2>>"$work/err" || {
-      echo "seed $seed$mode: printing the -simp output failed: $(cat "$work/err")"; failed=1; continue; }
+      fail "seed $seed$mode: printing the -simp output failed: $(cat "$work/err")"; continue; }
     checked=$((checked + 1))
     if ! cmp -s "$work/once.ec" "$work/twice.ec"; then
-      echo "seed $seed$mode: printing the -simp output is not stable"
+      fail "seed $seed$mode: printing the -simp output is not stable"
       diff "$work/once.ec" "$work/twice.ec" | head -n 10
-      failed=1
     fi
   done
 done
-[ "$checked" -gt 0 ] || { echo "no program got through -simp"; failed=1; }
+[ "$checked" -gt 0 ] || fail "no program got through -simp"
 exit $failed

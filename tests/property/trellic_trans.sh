@@ -9,19 +9,8 @@
 # Flattening moves no sampled operand or structure, which it cannot type, so
 # it runs on the programs of int, real and bool operators only.
 # Usage: trellic_trans.sh <trellic> [count]
-set -u
-trellic=$1
-count=${2:-8}
-here=$(cd "$(dirname "$0")" && pwd)
-gen="python3 $here/../gen/gen_trellic.py"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-
-fail() {
-  echo "$*"
-  failed=1
-}
+default_count=8
+. "$(dirname "$0")/common.sh"
 
 # run <output> <args...>: trellic with the arguments, output to a file.
 run() {
@@ -70,10 +59,10 @@ check_k2l() {
 }
 
 for seed in $(seq 1 "$count"); do
-  $gen "$seed" --basic >"$work/in.ec"
+  gen "$seed" --basic >"$work/in.ec"
   check_flat "$seed"
   check_clean "$seed"
-  $gen "$seed" >"$work/in.ec"
+  gen "$seed" >"$work/in.ec"
   check_clean "$seed"
   check_k2l "$seed"
 done

@@ -1,10 +1,16 @@
-// netdump: loads an ec file the way the simulator does (read, normalise,
-// minimise, register the interface) and prints what the options ask for,
-// so that golden tests can see the network.  A test program, not installed.
+// netdump: reads an ec file the way the simulator does and prints what the
+// options ask for, so that golden tests can see what brindle built.  A test
+// program, not installed.
 //
 //   netdump [options] file.ec
+//
+// By default the file is loaded whole (read, normalised, minimised, its
+// interface registered). With -read it is only read, and the reader's
+// network is dumped: the parse status, the declarations, then every
+// definition as a tree of natures.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "network/ec.h"
 #include "network/net_interface.h"
@@ -17,6 +23,7 @@ struct Options {
   int no_min = 0, bool_opt = 0, verbose = 0;
   bool lex = false, ec = false, lus = false, norm = false, classes = false;
   bool interface = false, control = false, stats = false;
+  bool read = false, types = false, symbols = false, count = false;
 };
 
 struct OptionRow {
@@ -37,6 +44,14 @@ const OptionRow option_table[] = {
     {"-interface", "print the registered interface", [](Options& o) { o.interface = true; }},
     {"-control", "run the control analysis and print it", [](Options& o) { o.control = true; }},
     {"-stats", "print node and class counts", [](Options& o) { o.stats = true; }},
+    {"-read", "read only; print the status, declarations and definitions",
+     [](Options& o) { o.read = true; }},
+    {"-types", "with -read: each node followed by {type@clock}",
+     [](Options& o) { o.read = o.types = true; }},
+    {"-symbols", "with -read: the symbol table after the definitions",
+     [](Options& o) { o.read = o.symbols = true; }},
+    {"-count", "with -read: the status and the declaration counts only",
+     [](Options& o) { o.read = o.count = true; }},
 };
 
 int usage() {
@@ -45,6 +60,109 @@ int usage() {
     std::fprintf(stderr, "  %-11s %s\n", row.name, row.help);
   return 2;
 }
+
+// ----------------------------------------------------------- the reader's network
+
+// Prints the network as the reader left it, before any normalisation.
+struct ReadDump {
+  Net& net;
+  bool with_types;
+
+  std::string type_name(EcType* t) {
+    if (!t) return "?";
+    if (!t->is_tuple) return net.symbol(t->name);
+    std::string s = "(";
+    for (IntList* m = t->members; m; m = m->next)
+      s += std::string(m == t->members ? "" : ", ") + net.symbol(m->value);
+    return s + ")";
+  }
+
+  void exp(Exp* e, int depth) {
+    if (depth > 200) {
+      std::printf("...");
+      return;
+    }
+    std::printf("%s", nodekey(e->nature));
+    if (e->ident) std::printf(" %s", net.symbol(e->ident));
+    if (e->nature == PROJ_n) std::printf(" %d", e->index);
+    if (e->nature == CALL_n) std::printf(" %s", net.symbol(e->index));
+    if (with_types)
+      std::printf(" {%s@%s}", type_name(net.type(e)).c_str(), net.symbol(net.clock(e)));
+    if (e->nb_args == 0) return;
+    std::printf("(");
+    for (int i = 0; i < e->nb_args; i++) {
+      if (i) std::printf(", ");
+      exp(e->args[i], depth + 1);
+    }
+    std::printf(")");
+  }
+
+  void list(const char* title, IntList* l) {
+    std::printf("%s:", title);
+    for (; l; l = l->next) {
+      IdentInfo* info = net.get_ident_info(l->value);
+      std::printf(" %s", net.symbol(l->value));
+      if (info) std::printf(":%s@%s", type_name(info->type).c_str(), net.symbol(info->clock));
+    }
+    std::printf("\n");
+  }
+
+  void definitions(IntList* l) {
+    for (; l; l = l->next) {
+      IdentInfo* info = net.get_ident_info(l->value);
+      std::printf("  %s = ", net.symbol(l->value));
+      if (info && info->definition)
+        exp(info->definition, 0);
+      else
+        std::printf("(none)");
+      std::printf("\n");
+    }
+  }
+
+  void functions(IntList* l) {
+    for (; l; l = l->next) {
+      FuncInfo* f = net.get_func_info(l->value);
+      std::printf("  %s kind %d unsafe %d rank %d : %s -> %s\n", net.symbol(l->value), f->kind,
+                  f->unsafe, f->rank, type_name(f->in_type).c_str(),
+                  type_name(f->out_type).c_str());
+    }
+  }
+
+  void all() {
+    std::printf("node %s\n", net.node_name ? net.symbol(net.node_name) : "(none)");
+    list("types", net.usr_types);
+    list("constants", net.constants);
+    list("inputs", net.inputs);
+    list("outputs", net.outputs);
+    list("locals", net.locals);
+    std::printf("functions:\n");
+    functions(net.functions);
+    std::printf("procedures:\n");
+    functions(net.procedures);
+    std::printf("definitions:\n");
+    definitions(net.outputs);
+    definitions(net.locals);
+    definitions(net.assertions);
+  }
+};
+
+int read_only(const Options& o, SymbolTable* symbols, const char* path) {
+  Net net;
+  net.NetInit(symbols);
+  int status = EcParse(&net, symbols, path);
+  std::printf("status %d\n", status);
+  if (status != 0) return 1;
+  if (o.count) {
+    std::printf("%d inputs, %d outputs, %d locals, %d assertions, %d symbols\n", net.nb_inputs,
+                net.nb_outputs, net.nb_locals, net.nb_assertions, symbols->nb_symbols);
+    return 0;
+  }
+  ReadDump{net, o.types}.all();
+  if (o.symbols) symbols->print();
+  return 0;
+}
+
+// ----------------------------------------------------------- the loaded network
 
 void print_positions(PtyStream& s, IntList* l) {
   s.put(" {");
@@ -89,9 +207,32 @@ void print_control(NetInterface& ni) {
   }
 }
 
+int load(const Options& o, SymbolTable* symbols, const char* path) {
+  NetInterface ni;
+  if (ni.init(path, symbols, o.no_min, o.bool_opt)) return 1;
+  NormNet* net = ni.net;
+  if (o.ec) {
+    net->print_ec();
+    std::printf("\n");
+  }
+  if (o.lus) {
+    net->print_lus();
+    std::printf("\n");
+  }
+  if (o.norm) net->print();
+  if (o.classes) net->print_classes();
+  if (o.interface) print_interface(ni);
+  if (o.control) print_control(ni);
+  if (o.stats)
+    std::printf("requests %d nodes %d classes %d\n", net->nb_requests, net->nb_nodes,
+                net->nb_classes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  set_type_check(false);  // the network as the reader builds it, ill-typed or not
   Options o;
   const char* path = nullptr;
   for (int i = 1; i < argc; i++) {
@@ -112,23 +253,5 @@ int main(int argc, char** argv) {
     EcLexTest(symbols, path);
     return 0;
   }
-  NetInterface ni;
-  if (ni.init(path, symbols, o.no_min, o.bool_opt)) return 1;
-  NormNet* net = ni.net;
-  if (o.ec) {
-    net->print_ec();
-    std::printf("\n");
-  }
-  if (o.lus) {
-    net->print_lus();
-    std::printf("\n");
-  }
-  if (o.norm) net->print();
-  if (o.classes) net->print_classes();
-  if (o.interface) print_interface(ni);
-  if (o.control) print_control(ni);
-  if (o.stats)
-    std::printf("requests %d nodes %d classes %d\n", net->nb_requests, net->nb_nodes,
-                net->nb_classes);
-  return 0;
+  return o.read ? read_only(o, symbols, path) : load(o, symbols, path);
 }

@@ -175,15 +175,23 @@ TEST(EcExec, UnsupportedFunctionIsFatal) {
       testing::ExitedWithCode(1), "Unsupported function :\n\nfunction sqrt \\(x : int\\)");
 }
 
-TEST(EcExec, NilClockIsFatal) {
-  EXPECT_EXIT(
-      {
-        Loaded p(
-            "node n(x : int) returns ((o : int) when c); var c : bool;\n"
-            "let c = pre (x > 0); o = x when c; tel.\n");
-        p.prog.step();
-      },
-      testing::ExitedWithCode(1), "clock takes on nil");
+// A clock that takes on nil stops the step, which is undone: same number
+// next time, memories as before; step_fault names the clock.
+TEST(EcExec, NilClockStopsTheStep) {
+  Loaded p(
+      "node n(x : int) returns ((o : int) when c; m : int); var c : bool;\n"
+      "let c = pre (x > 0); o = x when c; m = 0 -> pre x; tel.\n");
+  ASSERT_EQ(p.status, 0);
+  p.in_int(0) = 5;
+  EXPECT_NE(p.prog.step(), 0);
+  const StepFault* fault = p.prog.step_fault();
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(fault->text, "clock takes on nil");
+  EXPECT_EQ(fault->clock, "c");
+  EXPECT_EQ(p.prog.exe->step_count, 0);
+  EXPECT_EQ(p.prog.exe->in_step, 0);
+  p.prog.reset_history();
+  EXPECT_EQ(p.prog.step_fault(), nullptr);
 }
 
 // The step loop computes each item at most once per step whatever the order

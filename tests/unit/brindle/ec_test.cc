@@ -1,6 +1,7 @@
-// ec reader and the types and clocks of what it builds: lexer quirks and
-// messages, precedence, declarations in source order, the checks on
-// equations and references, stack limits, conversions, EcLexTest.
+// ec reader: lexer quirks, precedence, declarations in source order, tuple
+// equations, extern nodes, conversions, the NUL byte, the lexeme and stack
+// limits, line counts, the open failure, EcLexTest. Its messages for each
+// refused program are the golden group netdump/errors.
 #include "network/ec.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "reader_fixture.h"
 
+using brindle_test::HEADER;
 using brindle_test::ReadNet;
 using brindle_test::temp_file;
 
@@ -25,13 +27,6 @@ std::string shape(Net& net, Exp* e) {
   for (int i = 0; i < e->nb_args; i++) s += " " + shape(net, e->args[i]);
   return s + ")";
 }
-
-const char* HEADER =
-    "function f (x : int; y : int) returns (z : int);\n"
-    "unsafe function g (x : int) returns (y : int; z : bool);\n"
-    "node N (a, b, y : int; c, d : bool; (k : int) when c) returns (x : int; o : bool);\n"
-    "var r : real; p, q : bool;\n"
-    "let\n";
 
 // The right-hand side read for x in `x = text;` within HEADER's node.
 std::string parsed(const std::string& text) {
@@ -183,38 +178,6 @@ TEST(EcReader, ConversionsDeclaredOncePerNetwork) {
   }
 }
 
-// Fatal messages of the reader, including the checks it adds on equations
-// and references.
-TEST(EcReader, FatalMessages) {
-  struct Case {
-    const char* body;
-    const char* fatal;
-    const char* out;
-  } cases[] = {
-      {"x = a + zz;", "ecnet::GetIdentInfo : undeclared ident 'zz'\n", ""},
-      {"x = 12e ;", "", "plenth lex error : bad real syntax, line '6'\n"},
-      {"x = a $ b;", "", "plenth lex error : unknown char '36' ($), line '6'\n"},
-      {"zz = a;", "  Error :\necnet : equation for undeclared variable 'zz'\n", ""},
-      {"f = a;", "  Error :\necnet : equation for function 'f'\n", ""},
-      {"a = b;", "  Error :\necnet : equation for 'a', which is not an output or a local\n", ""},
-      {"x = a; x = b;", "  Error :\necnet : second equation for 'x'\n", ""},
-      {"(p, p) = g(a);", "  Error :\necnet : second equation for 'p'\n", ""},
-      {"x = f + a;", "  Error :\necnet : function 'f' used as a variable\n", ""},
-      {"x = h(a);", "  Error :\necnet : call of undeclared function 'h'\n", ""},
-      {"x = a(b);", "  Error :\necnet : call of undeclared function 'a'\n", ""},
-  };
-  for (const Case& c : cases) {
-    ReadNet r(std::string(HEADER) + "  " + c.body + "\ntel\n");
-    EXPECT_EQ(r.fatal, c.fatal) << c.body;
-    EXPECT_EQ(r.out, c.out) << c.body;
-  }
-}
-
-TEST(EcReader, NameDeclaredTwice) {
-  ReadNet r("node N (a : int; a : bool) returns (x : int); let x = a; tel");
-  EXPECT_EQ(r.fatal, "  Error :\necnet : 'a' is declared twice\n");
-}
-
 TEST(EcReader, NulByteIsReportedThenUnknown) {
   ReadNet r(std::string("node\0", 5));
   const char expected[] = "ICI (car 5)\nplenth lex error : unknown char '0' (\0), line '1'\n";
@@ -271,92 +234,6 @@ TEST(EcReader, LexTest) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "node\nx1 (*XIdf*)\n12 (*XIConst*)\n3.5e2 (*XRConst*)\n->\n>=\n(\n;\nbool\ntrue\n**\n");
   remove(path.c_str());
-}
-
-// ------------------------------------------------------------ types, clocks
-
-struct Typed {
-  ReadNet r;
-  explicit Typed(const std::string& body) : r(std::string(HEADER) + body + "\ntel\n") {}
-  EcType* type_of(const char* var) { return r.net.type(r.def(var)->args[0]); }
-};
-
-TEST(NetTypes, TypesByNature) {
-  ReadNet r(std::string(HEADER) +
-            "  assert (a < b) = c;\n  assert (a + b) = y;\n  assert (if c then r else r) = r;\n"
-            "  assert #(c, d);\n  assert (pre a) = a;\ntel\n");
-  ASSERT_EQ(r.status, 0) << r.out << r.fatal;
-  EcType* expected[] = {r.net.bool_type, r.net.int_type, r.net.real_type, nullptr, r.net.int_type};
-  for (int k = 0; k < 5; k++) {
-    Exp* e = r.def(("__assert_" + std::to_string(k)).c_str());
-    if (expected[k])
-      EXPECT_EQ(r.net.type(e->args[0]), expected[k]) << k;
-    else
-      EXPECT_EQ(r.net.type(e), r.net.bool_type) << k;
-  }
-}
-
-TEST(NetTypes, ClocksByNature) {
-  ReadNet r(
-      "node N (c : bool; (e : bool) when c; a : int; (k : int) when e)\n"
-      "returns (x1, x2, x3, x4, x5 : int);\nlet\n"
-      "  x1 = a when c; x2 = current (a when c); x3 = current a;\n"
-      "  x4 = if c then a else a; x5 = current (k + 1);\ntel\n");
-  ASSERT_EQ(r.status, 0) << r.out << r.fatal;
-  auto clock_of = [&](const char* v) {
-    Exp* e = r.def(v);
-    e->clock = -1;  // forget the declared clock the reader stamped
-    return std::string(r.table.symbol(r.net.clock(e)));
-  };
-  EXPECT_EQ(clock_of("x1"), "c");
-  EXPECT_EQ(clock_of("x2"), "true");
-  EXPECT_EQ(clock_of("x3"), "true");
-  EXPECT_EQ(clock_of("x4"), "true");
-  EXPECT_EQ(clock_of("x5"), "c");  // k runs on e, e on c
-}
-
-TEST(NetTypes, UnnamedClockIsFatal) {
-  ReadNet r(std::string(HEADER) + "  assert c when (c and d);\ntel\n");
-  EXPECT_EQ(r.fatal, "  Error :\nThe clock operand of 'when' operator must be named\n\n");
-}
-
-TEST(NetTypes, ProjectionsAndCalls) {
-  ReadNet r(std::string(HEADER) + "  (x, o) = g(a);\ntel\n");
-  ASSERT_EQ(r.status, 0);
-  Exp* call = r.def("x")->args[0];
-  EXPECT_TRUE(r.net.type(call)->is_tuple);
-  Exp proj2(PROJ_n, call, 2);
-  EXPECT_EQ(r.net.type(&proj2), r.net.bool_type);
-  brindle_test::ThrowingFatal guard;
-  Exp proj3(PROJ_n, call, 3);
-  EXPECT_EQ(brindle_test::fatal_text([&] { r.net.type(&proj3); }),
-            "  Error :\nNet::type : projection 3 of a tuple of 2 members\n");
-  Exp bad_proj(PROJ_n, r.info("a")->reference, 1);
-  EXPECT_EQ(brindle_test::fatal_text([&] { r.net.type(&bad_proj); }),
-            "Sorry, Internal Error :\nfile net.cc\n EcType::member() called on non tuple type\n\n");
-  Exp box(ERROR_n, 0, nullptr, -1);
-  EXPECT_EQ(brindle_test::fatal_text([&] { r.net.type(&box); }),
-            "Sorry, Internal Error :\nfile net_types:\nNet::type 'ERROR_n' is not implemented\n\n");
-}
-
-TEST(NetTypes, ComputedOnceAndCached) {
-  ReadNet r(std::string(HEADER) + "  x = a + b;\ntel\n");
-  Exp* sum = r.def("x");
-  sum->type = nullptr;
-  EcType* t = r.net.type(sum);
-  EXPECT_EQ(t, r.net.int_type);
-  sum->args[0] = nullptr;  // a second computation would crash
-  EXPECT_EQ(r.net.type(sum), t);
-}
-
-// A million-deep first-operand chain types and clocks without recursion.
-TEST(NetTypes, DeepChains) {
-  ReadNet r("node N (a : int) returns (x : int); let x = a; tel");
-  Exp* e = r.info("a")->reference;
-  for (int i = 0; i < 1000000; i++) e = new Exp(i % 2 ? PRE_n : TUPLE_n, e);
-  Exp* top = new Exp(PLUS_n, e, e);
-  EXPECT_EQ(r.net.clock(top), r.net.base_clock);
-  EXPECT_EQ(r.net.type(top), r.net.int_type);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Network data model and shared-expression constructor: NetInit numbering,
-// types, constants, annotations; sharing by operand identity, commutative
-// matching, unsafe calls, linear combinations, negation, boxes, growth.
+// Shared-expression constructor: sharing by operand identity, commutative
+// matching, unsafe calls, constants, negation, linear combinations, internal
+// errors, boxes, growth.
 #include "network/net_ctr.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +14,10 @@ using brindle_test::fatal_text;
 
 namespace {
 
-struct NetFixture : testing::Test {
-  SymbolTable table;
-  Net net;
+struct NetCtrTest : brindle_test::ThreeInputs {
   NetCtr ctr;
-  Exp* a;
-  Exp* b;
-  Exp* c;
 
-  NetFixture() {
-    net.NetInit(&table);
-    ctr.clear(&net);
-    net.add_input(table.add("a"), net.int_type, net.base_clock);
-    net.add_input(table.add("b"), net.int_type, net.base_clock);
-    net.add_input(table.add("c"), net.bool_type, net.base_clock);
-    a = net.get_ident_info(table.find("a"))->reference;
-    b = net.get_ident_info(table.find("b"))->reference;
-    c = net.get_ident_info(table.find("c"))->reference;
-  }
+  NetCtrTest() { ctr.clear(&net); }
   int declare_function(const char* name, int unsafe) {
     int f = table.add("%s", name);
     net.add_usr_func(f, unsafe, net.int_type, net.int_type, nullptr, nullptr);
@@ -39,131 +25,7 @@ struct NetFixture : testing::Test {
   }
 };
 
-TEST_F(NetFixture, NetInitEntersSymbolsOneToSeven) {
-  const char* names[] = {"bool", "int", "real", "true", "false", "bottom", "nil"};
-  for (int i = 0; i < 7; i++) EXPECT_STREQ(table.symbol(i + 1), names[i]);
-  EXPECT_EQ(net.base_clock, 4);
-  EXPECT_EQ(net.true_exp->nature, CONST_n);
-  EXPECT_EQ(net.true_exp->ident, 4);
-  EXPECT_EQ(net.nil_exp->ident, 7);
-  EXPECT_EQ(net.get_ident_info(5)->mode, BOOL_CONST_m);
-  EXPECT_EQ(net.bool_type->name, 1);
-}
-
-TEST(SymbolInfoArray, ChunksOfTwoHundredZeroFilled) {
-  SymbolInfoArray infos;
-  EXPECT_EQ(infos.size(), 0);
-  EXPECT_EQ(*infos[450], nullptr);
-  EXPECT_EQ(infos.nb_chunks(), 3);
-  EXPECT_EQ(infos.size(), 451);
-  EXPECT_EQ(infos.last_used, 199);
-  EXPECT_EQ(infos.next->base, 200);
-  EXPECT_EQ(infos.next->next->base, 400);
-}
-
-TEST(ExpListTest, AppendAndJoin) {
-  Exp x(ERROR_n, 0, nullptr, -1), y(ERROR_n, 0, nullptr, -1);
-  ExpList* l = new ExpList(&x);
-  l->append(&y)->append(&x);
-  EXPECT_EQ(l->count, 3);
-  EXPECT_EQ(l->last->exp, &x);
-  ExpList* m = new ExpList(&y);
-  m->append(&y);
-  l->last->next = m;  // join, then refresh
-  l->uplast();
-  EXPECT_EQ(l->count, 5);
-  EXPECT_EQ(l->last, m->last);
-  Exp t(TUPLE_n, l);
-  EXPECT_EQ(t.nb_args, 5);
-  EXPECT_EQ(t.args[3], &y);
-}
-
-TEST_F(NetFixture, NatureTables) {
-  EXPECT_EQ(NB_NATURES, 39);
-  EXPECT_STREQ(nodekey(PLUS_n), "PLUS_n");
-  EXPECT_STREQ(opkey(PLUS_n), "+");
-  EXPECT_STREQ(nodekey(EXACTONE), "EXACTONE");
-  EXPECT_STREQ(opkey(EXACTONE), "&");
-  EXPECT_EQ(CALL_n, 38);
-  EXPECT_STREQ(opkey(IF_n), "");
-}
-
-TEST_F(NetFixture, Types) {
-  int i = table.find("int"), bo = table.find("bool");
-  EXPECT_EQ(net.define_type(i), net.int_type);
-  int one[] = {i};
-  EXPECT_EQ(net.define_type(one, 1), net.int_type);
-  int ib[] = {i, bo}, bi[] = {bo, i};
-  EcType* t1 = net.define_type(ib, 2);
-  EXPECT_TRUE(t1->is_tuple);
-  EXPECT_EQ(net.define_type(ib, 2), t1);
-  EXPECT_NE(net.define_type(bi, 2), t1);
-  EXPECT_EQ(net.define_type(new IntList(ib, 2)), t1);
-  EXPECT_EQ(t1->member(1), i);
-  EXPECT_EQ(t1->member(2), bo);
-  EXPECT_EQ(t1->member(3), 0);
-}
-
-TEST_F(NetFixture, EnumerationIndicesCountFromTheEnd) {
-  int vals[] = {table.add("red"), table.add("green"), table.add("blue")};
-  net.add_usr_type(table.add("color"), new IntList(vals, 3));
-  EcType* color = net.define_type(table.find("color"));
-  EXPECT_EQ(color->number, 1);
-  EXPECT_EQ(color->nb_values, 3);
-  const char* names[] = {"red", "green", "blue"};
-  for (int k = 0; k < 3; k++) {
-    IdentInfo* info = net.get_ident_info(vals[k]);
-    EXPECT_EQ(info->mode, ENUM_CONST_m);
-    EXPECT_EQ(info->position, 2 - k) << names[k];
-    EXPECT_EQ(info->datum.i, k);
-    EXPECT_EQ(color->values[2 - k], info);
-  }
-  EXPECT_EQ(net.nb_consts, 3);
-}
-
-TEST_F(NetFixture, LiteralsAreSharedByText) {
-  EXPECT_EQ(net.get_int_const(table.add("3")), net.get_int_const(table.add("3")));
-  EXPECT_NE(net.get_int_const(table.add("3")), net.get_int_const(table.add("03")));
-  EXPECT_EQ(net.get_ident_info(table.find("3"))->datum.i, 3);
-  Exp* r = net.get_real_const(table.add("2.5"));
-  EXPECT_FLOAT_EQ(net.get_ident_info(r->ident)->datum.f, 2.5f);
-  EXPECT_EQ(r->type, net.real_type);
-}
-
-TEST_F(NetFixture, AssertionsAreNumberedFromZero) {
-  for (int k = 0; k < 3; k++) net.add_assertion(new Exp(NOT_n, c));
-  IdentInfo* third = net.get_ident_info(table.find("__assert_2"));
-  ASSERT_NE(third, nullptr);
-  EXPECT_EQ(third->mode, ASSERT_m);
-  EXPECT_EQ(third->definition->type, net.bool_type);
-  EXPECT_EQ(net.nb_assertions, 3);
-  net.fix_lists();
-  EXPECT_EQ(net.assertions->length, 3);
-  EXPECT_EQ(net.assertions->next->length, 2);
-}
-
-TEST_F(NetFixture, DeclaringANameTwiceIsFatal) {
-  EXPECT_EQ(fatal_text([&] { net.add_local(table.find("a"), net.int_type, net.base_clock); }),
-            "  Error :\necnet : 'a' is declared twice\n");
-}
-
-TEST_F(NetFixture, AnnotationsKeepDecreasingKeys) {
-  Exp e(NOT_n, c);
-  int k1 = take_a_key(), k2 = take_a_key(), k3 = take_a_key();
-  EXPECT_EQ(k2, k1 + 1);
-  e.put_int_info(k2, 20);
-  e.put_int_info(k1, 10);
-  e.put_int_info(k3, 30);
-  e.put_int_info(k2, 21);
-  std::vector<int> keys;
-  for (ExpInfo* i = e.infos; i; i = i->next) keys.push_back(i->key);
-  EXPECT_EQ(keys, (std::vector<int>{k3, k2, k1}));
-  EXPECT_EQ(e.get_int_info(k2), 21);
-  EXPECT_EQ(e.get_int_info(k3 + 1), 0);
-  EXPECT_EQ(e.get_ptr_info(k1 - 1), nullptr);
-}
-
-TEST_F(NetFixture, SharingByOperandIdentity) {
+TEST_F(NetCtrTest, SharingByOperandIdentity) {
   EXPECT_EQ(ctr(AND_n, a, b), ctr(AND_n, b, a));
   EXPECT_NE(ctr(MINUS_n, a, b), ctr(MINUS_n, b, a));
   EXPECT_EQ(ctr(MINUS_n, a, b), ctr(MINUS_n, a, b));
@@ -180,13 +42,13 @@ TEST_F(NetFixture, SharingByOperandIdentity) {
   EXPECT_EQ(ctr(TUPLE_n, 0, nullptr), ctr(TUPLE_n, 0, nullptr));
 }
 
-TEST_F(NetFixture, UnsafeCallsAreNeverShared) {
+TEST_F(NetCtrTest, UnsafeCallsAreNeverShared) {
   int safe = declare_function("f", 0), unsafe = declare_function("g", 1);
   EXPECT_EQ(ctr(CALL_n, a, safe), ctr(CALL_n, a, safe));
   EXPECT_NE(ctr(CALL_n, a, unsafe), ctr(CALL_n, a, unsafe));
 }
 
-TEST_F(NetFixture, Constants) {
+TEST_F(NetCtrTest, Constants) {
   Exp* k = ctr(3);
   EXPECT_EQ(k, ctr(3));
   EXPECT_STREQ(table.symbol(k->ident), "3");
@@ -195,7 +57,7 @@ TEST_F(NetFixture, Constants) {
   EXPECT_NE(r, net.get_real_const(table.add("2.5")));
 }
 
-TEST_F(NetFixture, Negation) {
+TEST_F(NetCtrTest, Negation) {
   EXPECT_EQ(ctr.neg(net.true_exp), net.false_exp);
   EXPECT_EQ(ctr.neg(net.false_exp), net.true_exp);
   EXPECT_EQ(ctr.neg(net.nil_exp), net.nil_exp);
@@ -205,7 +67,7 @@ TEST_F(NetFixture, Negation) {
   EXPECT_EQ(nb, ctr(NOT_n, net.bottom_exp));
 }
 
-TEST_F(NetFixture, RationalCombinationsMergeTerms) {
+TEST_F(NetCtrTest, RationalCombinationsMergeTerms) {
   Exp* args[] = {a, a};
   Fract halves[] = {Fract(1, 2), Fract(1, 2)};
   Exp* x = ctr(RCL_n, 2, args, halves, Fract(0));
@@ -225,7 +87,7 @@ TEST_F(NetFixture, RationalCombinationsMergeTerms) {
   EXPECT_EQ(ctr(RCL_n, 2, ab, c12, Fract(5)), ctr(RCL_n, 2, ba, c21, Fract(5)));
 }
 
-TEST_F(NetFixture, IntegerCombinations) {
+TEST_F(NetCtrTest, IntegerCombinations) {
   Exp* args[] = {b, a, b};
   int coefs[] = {2, 3, -2};
   Exp* x = ctr(ICL_n, 3, args, coefs, 7);
@@ -237,7 +99,7 @@ TEST_F(NetFixture, IntegerCombinations) {
   EXPECT_EQ(coefs[0], 3);
 }
 
-TEST_F(NetFixture, InternalErrors) {
+TEST_F(NetCtrTest, InternalErrors) {
   Fract f[] = {Fract(1)};
   int k[] = {1};
   Exp* args[] = {a};
@@ -254,7 +116,7 @@ TEST_F(NetFixture, InternalErrors) {
 }
 
 // A cycle x = pre(x) + a built through a box, as the normaliser does.
-TEST_F(NetFixture, BoxesBuildCycles) {
+TEST_F(NetCtrTest, BoxesBuildCycles) {
   Exp* box = ctr.getabox();
   EXPECT_EQ(box->nature, ERROR_n);
   EXPECT_EQ(box->clock, -1);
@@ -271,7 +133,7 @@ TEST_F(NetFixture, BoxesBuildCycles) {
 }
 
 // Chains stay short: the table grows, and every node is still found.
-TEST_F(NetFixture, GrowsOnLargeNetworks) {
+TEST_F(NetCtrTest, GrowsOnLargeNetworks) {
   std::vector<Exp*> made;
   Exp* e = a;
   for (int i = 0; i < 40000; i++) {

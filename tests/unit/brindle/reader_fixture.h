@@ -1,5 +1,5 @@
-// Helpers shared by the network-model tests: the throwing fatal handler and
-// a network read from ec text.
+// Helpers shared by the network-model tests: the throwing fatal handler, a
+// network with three inputs, and a network read from ec text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,9 +42,38 @@ inline std::string temp_file(const std::string& text) {
   return path;
 }
 
+// A fresh network with the inputs a and b (int) and c (bool) on the base clock.
+struct ThreeInputs : testing::Test {
+  SymbolTable table;
+  Net net;
+  Exp* a;
+  Exp* b;
+  Exp* c;
+
+  ThreeInputs() {
+    net.NetInit(&table);
+    net.add_input(table.add("a"), net.int_type, net.base_clock);
+    net.add_input(table.add("b"), net.int_type, net.base_clock);
+    net.add_input(table.add("c"), net.bool_type, net.base_clock);
+    a = net.get_ident_info(table.find("a"))->reference;
+    b = net.get_ident_info(table.find("b"))->reference;
+    c = net.get_ident_info(table.find("c"))->reference;
+  }
+};
+
+// The start of a node that declares two functions and flows of each type;
+// the tests add equations and "tel".
+inline const char* const HEADER =
+    "function f (x : int; y : int) returns (z : int);\n"
+    "unsafe function g (x : int) returns (y : int; z : bool);\n"
+    "node N (a, b, y : int; c, d : bool; (k : int) when c) returns (x : int; o : bool);\n"
+    "var r : real; p, q : bool;\n"
+    "let\n";
+
 // A network and its symbol table, filled from ec text. A fatal error of the
 // reader is caught and kept in `fatal`; what the reader wrote on standard
-// output is kept in `out`.
+// output is kept in `out`. Without `checked`, the type check is off: the
+// reader's tests build ill-typed expressions on purpose.
 struct ReadNet {
   SymbolTable table;
   Net net;
@@ -52,8 +81,9 @@ struct ReadNet {
   std::string out;
   std::string fatal;
 
-  explicit ReadNet(const std::string& text) {
+  explicit ReadNet(const std::string& text, bool checked = false) {
     ThrowingFatal guard;
+    set_type_check(checked);
     net.NetInit(&table);
     std::string path = temp_file(text);
     testing::internal::CaptureStdout();
@@ -63,6 +93,7 @@ struct ReadNet {
       fatal = e.what();
     }
     out = testing::internal::GetCapturedStdout();
+    set_type_check(true);
     remove(path.c_str());
   }
   int sym(const char* name) { return table.find("%s", name); }

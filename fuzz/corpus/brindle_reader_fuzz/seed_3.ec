@@ -1,1 +1,0 @@
-node n (a : real) returns (x : real); let x = 12e ; tel.

@@ -1,0 +1,5 @@
+node intassert(x : int) returns (o : int);
+let
+  assert x + 1;
+  o = x;
+tel.

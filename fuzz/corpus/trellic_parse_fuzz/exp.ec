@@ -1,1 +1,0 @@
-a -> b = c => not d + - pre e.f when g

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Writes the generated named seeds of the fuzz corpora, fuzz/corpus/<target>/seeds/:
+# programs of the test generators (tests/gen/gen_ec.py for every target,
+# tests/gen/gen_trellic.py for trellic's, which reads structures, functions
+# and pragmas too) and the ec fixtures of the tests. The hand-written seeds
+# beside them (names not starting with gen_ or fixture_) are left alone.
+# Usage: bash fuzz/seeds.sh
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+gen_ec="python3 $root/tests/gen/gen_ec.py"
+gen_trellic="python3 $root/tests/gen/gen_trellic.py"
+
+# gen_ec <folder> <count>: that many programs of each mode, from seed 1.
+gen_ec() {
+  for seed in $(seq 1 "$2"); do
+    $gen_ec "$seed" >"$1/gen_ec_$seed.ec"
+    $gen_ec "$seed" --sound >"$1/gen_ec_sound_$seed.ec"
+  done
+}
+
+for target in trellic_parse_fuzz trellic_print_fuzz trellic_trans_fuzz; do
+  seeds=$root/fuzz/corpus/$target/seeds
+  mkdir -p "$seeds"
+  rm -f "$seeds"/gen_* "$seeds"/fixture_*
+  gen_ec "$seeds" 4
+  for seed in 1 2 3; do
+    $gen_trellic "$seed" --nodes 2 --equations 4 --depth 3 >"$seeds/gen_trellic_$seed.ec"
+    $gen_trellic "$seed" --nodes 2 --equations 4 --depth 3 --basic >"$seeds/gen_trellic_basic_$seed.ec"
+  done
+  cp "$root/tests/fixtures/ec/language.ec" "$seeds/fixture_language.ec"
+done
+
+seeds=$root/fuzz/corpus/brindle_run_fuzz/seeds
+mkdir -p "$seeds"
+rm -f "$seeds"/gen_* "$seeds"/fixture_*
+gen_ec "$seeds" 6
+# Programs followed by a NUL and the bytes of their input values.
+for seed in $(seq 1 6); do
+  for sound in "" --sound; do
+    { $gen_ec "$seed" $sound
+      python3 -c 'import random, sys
+sys.stdout.buffer.write(b"\0" + random.Random(int(sys.argv[1])).randbytes(96))' "$seed"
+    } >"$seeds/gen_ec_values${sound:+_sound}_$seed"
+  done
+done
+for fixture in "$root"/tests/fixtures/ec/*.ec; do
+  cp "$fixture" "$seeds/fixture_$(basename "$fixture")"
+done

@@ -1,3 +1,0 @@
-const a : int;
-node N (a : int) returns (x : int);
-let x = a; tel

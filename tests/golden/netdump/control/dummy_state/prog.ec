@@ -1,2 +1,0 @@
-node plain (a : int) returns (s : int);
-let s = a + 1; tel.

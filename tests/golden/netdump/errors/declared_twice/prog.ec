@@ -1,1 +1,0 @@
-node n (a : int) returns (a : int); let a = 1; tel.
