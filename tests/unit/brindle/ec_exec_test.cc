@@ -1,5 +1,7 @@
 // The engine over whole programs: loading, status codes, steps, aborts and
 // resets, through the ec-backed program.
+#include "engine/ec_exec.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "engine/ec_exec.h"
 #include "programs/rpEcexe.h"
 
 namespace {
@@ -192,6 +193,30 @@ TEST(EcExec, NilClockStopsTheStep) {
   EXPECT_EQ(p.prog.exe->in_step, 0);
   p.prog.reset_history();
   EXPECT_EQ(p.prog.step_fault(), nullptr);
+}
+
+// A step stopped by a nil clock at its end is taken again from scratch:
+// what it computed for the memories before the clock was found nil (x * 2
+// here) is computed again with the new inputs, not kept from the stopped
+// attempt.
+TEST(EcExec, StoppedStepComputesAgainWhatItComputed) {
+  Loaded p(
+      "const KB : bool;\n"
+      "node n(x : int; k : int) returns (o : int; v : int); var c : bool; (y : int) when c;\n"
+      "let c = if k = 4 then KB else true; y = x when c; o = 0 -> pre (x * 2);\n"
+      "v = if x > 100 then current y else 0; tel.\n");
+  ASSERT_EQ(p.status, 0);
+  p.in_int(0) = 1;
+  p.in_int(1) = 4;  // the clock of z's memory is nil
+  EXPECT_NE(p.prog.step(), 0);
+  ASSERT_NE(p.prog.step_fault(), nullptr);
+  EXPECT_EQ(p.prog.exe->step_count, 0);
+  p.in_int(0) = 5;
+  p.in_int(1) = 0;
+  EXPECT_EQ(p.prog.step(), 0);
+  EXPECT_EQ(p.out_int(0), 0);
+  EXPECT_EQ(p.prog.step(), 0);
+  EXPECT_EQ(p.out_int(0), 10);
 }
 
 // The step loop computes each item at most once per step whatever the order
