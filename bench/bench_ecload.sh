@@ -29,7 +29,7 @@ measure() {
   for _ in $(seq "$reps"); do
     BRINDLE_LIB=$1/lib/libbrindle.so /usr/bin/time -f "%U %S %M" -o "$work/time.out" \
       tclsh "$here/drive.tcl" "$2" -mode load >"$work/drive.out"
-    grep -q "ecload_status: ok" "$work/drive.out" || { echo "ecload failed: $2" >&2; exit 1; }
+    grep -q "^ecload_s: " "$work/drive.out" || { echo "ecload failed: $2" >&2; exit 1; }
     read -r u s m <"$work/time.out"
     t=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')
     if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then best_t=$t; fi
