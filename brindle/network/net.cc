@@ -38,6 +38,8 @@ void net_pool_release() { release_thread_pool(); }
 
 // ---------------------------------------------------------------- Exp
 
+static_assert(sizeof(Exp) == 64, "an expression node is one cache line");
+
 void Exp::clear(ExpNature n, int count) {
   type = nullptr;
   clock = -1;
@@ -51,8 +53,6 @@ void Exp::clear(ExpNature n, int count) {
   index = 0;
   icoefs = nullptr;
   iconst = 0;
-  rcoefs = nullptr;
-  rconst = Fract(0);
 }
 
 Exp::Exp(ExpNature n, Exp* a) {
@@ -92,12 +92,12 @@ Exp::Exp(ExpNature n, int count, Exp** operands) {
 
 Exp::Exp(ExpNature n, int count, Exp** operands, Fract* coefs, Fract k) {
   clear(n, count);
-  rcoefs = net_array<Fract>(count);
+  rcoefs = net_array<Fract>(count + 1);
   for (int i = 0; i < count; i++) {
     args[i] = operands[i];
     new (&rcoefs[i]) Fract(coefs[i]);
   }
-  rconst = k;
+  new (&rcoefs[count]) Fract(k);
 }
 
 Exp::Exp(ExpNature n, int count, Exp** operands, int* coefs, int k) {

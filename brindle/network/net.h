@@ -99,22 +99,28 @@ struct ExpList;
 // Marks a type computation in progress in Exp::type.
 #define EXP_TYPE_BUSY (reinterpret_cast<EcType*>(~static_cast<uintptr_t>(0)))
 
+// 64 bytes: the coefficients of the two linear natures share one slot, and
+// the constant of RCL_n follows its coefficients.
 class Exp {
  public:
   EcType* type;    // cached type; null until computed, EXP_TYPE_BUSY while computing
-  int clock;       // symbol of the clock; -1 until computed
-  int mark;        // visit mark of the control analysis
   ExpInfo* infos;  // annotations, decreasing keys
-  int class_id;    // equivalence class of normalised nodes, else 0
-  int ident;       // naming symbol (leaves), 0 when unnamed
+  Exp** args;
+  union {
+    int* icoefs;    // ICL_n only: nb_args coefficients
+    Fract* rcoefs;  // RCL_n only: nb_args coefficients, then the constant (rconst)
+  };
+  int clock;     // symbol of the clock; -1 until computed
+  int mark;      // visit mark of the control analysis
+  int class_id;  // equivalence class of normalised nodes, else 0
+  int ident;     // naming symbol (leaves), 0 when unnamed
   ExpNature nature;
   int nb_args;
-  Exp** args;
-  int index;    // PROJ_n member number (from 1), CALL_n function symbol
-  int* icoefs;  // ICL_n only
-  int iconst;
-  Fract* rcoefs;  // RCL_n only
-  Fract rconst;
+  int index;   // PROJ_n member number (from 1), CALL_n function symbol
+  int iconst;  // ICL_n only
+
+  // The constant term of RCL_n; 0/1 for any other nature.
+  Fract rconst() const { return nature == RCL_n ? rcoefs[nb_args] : Fract(0); }
 
   Exp(ExpNature n, Exp* a);
   Exp(ExpNature n, Exp* a, int index);

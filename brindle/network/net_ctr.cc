@@ -97,33 +97,29 @@ Exp* NetCtr::push(int b, Exp* e) {
   return e;
 }
 
+// Rehashes into at least four times as many buckets.  The chain nodes are
+// relinked, oldest first, so each new chain keeps the registration order.
 void NetCtr::grow() {
-  std::vector<Exp*> all;
+  std::vector<NetCtrNode*> all;
   all.reserve(registered);
   for (int b = 0; b < hash_size; b++) {
-    std::vector<Exp*> chain;
-    for (NetCtrNode* n = buckets[b]; n;) {
-      chain.push_back(n->exp);
-      NetCtrNode* next = n->next;
-      delete n;
-      n = next;
-    }
-    all.insert(all.end(), chain.rbegin(), chain.rend());  // oldest first
+    size_t first = all.size();
+    for (NetCtrNode* n = buckets[b]; n; n = n->next) all.push_back(n);
+    std::reverse(all.begin() + first, all.end());  // oldest first
   }
   delete[] buckets;
   grown = true;
   hash_size = hash_size * 4 + 1;
   while (registered > MAX_LOAD * hash_size) hash_size = hash_size * 4 + 1;
   buckets = new NetCtrNode*[hash_size]();
-  registered = 0;
   grow_at = static_cast<int>(all.size()) * 2;
-  for (Exp* e : all) {
-    int b = bucket_of(e);
+  for (NetCtrNode* node : all) {
+    int b = bucket_of(node->exp);
     NetCtrNode* head = buckets[b];
-    NetCtrNode* node = new NetCtrNode{head ? head->count + 1 : 1, nullptr, e, head};
+    node->next = head;
+    node->count = head ? head->count + 1 : 1;
     node->tail = head ? head->tail : node;
     buckets[b] = node;
-    registered++;
   }
 }
 
@@ -226,7 +222,7 @@ Exp* NetCtr::operator()(ExpNature n, int count, Exp** args, Fract* coefs, Fract 
   int bk = tuple_bucket(n, m, args);
   for (NetCtrNode* c = buckets[bk]; c; c = c->next) {
     Exp* e = c->exp;
-    if (e->nature != n || !same_args(e, m, args) || e->rconst != k) continue;
+    if (e->nature != n || !same_args(e, m, args) || e->rconst() != k) continue;
     if (std::equal(coefs, coefs + m, e->rcoefs)) return e;
   }
   return push(bk, new Exp(n, m, args, coefs, k));

@@ -191,7 +191,7 @@ class ExpPrinter {
       return;
     }
     bool fract = e->nature == RCL_n;
-    Fract k = fract ? e->rconst : Fract(static_cast<int64_t>(e->iconst));
+    Fract k = fract ? e->rconst() : Fract(static_cast<int64_t>(e->iconst));
     if (e->nb_args > 0 && k == 0) return;
     if (e->nb_args > 0) s->put(k > 0 ? " +" : " ");
     number(k, fract);

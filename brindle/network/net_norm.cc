@@ -18,6 +18,8 @@
 #include "network/net_norm.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 #include "support/errors.h"
 #include "support/pty.h"
@@ -60,7 +62,6 @@ Exp* NormNet::get_norm_exp(ExpNature n, int nb, int index, Exp** operands, int c
   e->class_id = 1;
   e->clock = -1;
   e->type = nullptr;
-  e->put_int_info(num_key, nb_nodes);
   e->put_int_info(clock_key, clock);
   norm_nodes.push_back(e);
   return e;
@@ -320,7 +321,6 @@ static Exp* rewrite(NormNet& net, Exp* root, bool root_flow, Exp* (NormNet::*bui
       IError("net_norm::Ximpl: bad CALL_n arity\n");
     Exp* result = flow ? (net.*build_flow)(e) : (net.*build_impl)(e);
     e->put_info(flow ? net.flow_key : net.impl_key, result);
-    result->put_info(flow ? net.flow_back_key : net.impl_back_key, e);
   }
   return cached(root, root_flow);
 }
@@ -476,42 +476,268 @@ struct Partition {
   }
 };
 
-// Signature that the initial partition separates: nature, index, number of
-// operands, clock, type and the unique mark, then the node number, packed
-// into four words whose unsigned order is the signed order of the fields
-// (the sort of every created node compares these words only).  Two nodes
-// of different types never share a box, even when their operands match
-// (the memories of `x = pre x` for a real x and an int x).
-struct InitKey {
-  uint64_t hi, mid, ty, lo;  // nature:index, nb_args:clock, type, unique:node
-
-  static uint64_t bias(int v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
-  InitKey(int nature, int index, int nb_args, int clock, const EcType* type, int unique, int node)
-      : hi(bias(nature) << 32 | bias(index)),
-        mid(bias(nb_args) << 32 | bias(clock)),
-        ty(reinterpret_cast<uintptr_t>(type)),
-        lo(bias(unique) << 32 | static_cast<uint32_t>(node)) {}
-  int node() const { return static_cast<int>(lo & 0xFFFFFFFFu); }
-  bool operator<(const InitKey& o) const {
-    if (hi != o.hi) return hi < o.hi;
-    if (mid != o.mid) return mid < o.mid;
-    if (ty != o.ty) return ty < o.ty;
-    return lo < o.lo;
+// What the initial partition separates: nature, index, number of operands,
+// clock, type and the unique mark of a node (calls of unsafe functions are
+// never merged).
+struct Signature {
+  int nature, index, nb_args, clock, unique;
+  EcType* type;
+  bool operator==(const Signature& o) const {
+    return nature == o.nature && index == o.index && nb_args == o.nb_args && clock == o.clock &&
+           unique == o.unique && type == o.type;
   }
-  bool same_signature(const InitKey& o) const {
-    return hi == o.hi && mid == o.mid && ty == o.ty && (lo >> 32) == (o.lo >> 32);
+  bool operator<(const Signature& o) const {
+    if (nature != o.nature) return nature < o.nature;
+    if (index != o.index) return index < o.index;
+    if (nb_args != o.nb_args) return nb_args < o.nb_args;
+    if (clock != o.clock) return clock < o.clock;
+    if (unique != o.unique) return unique < o.unique;
+    return std::less<EcType*>()(type, o.type);
   }
 };
 
-// The refinement of the created nodes of one network.  Elements are the
-// created nodes (0..n-1, creation order) and then the source leaves their
-// operands reach; leaves stay alone in their blocks.
+// The created nodes as a graph: node u (0..n-1, creation order) has its
+// operands, after through_ref, as edges [out[u], out[u + 1]) to elements:
+// created nodes, or source leaves numbered from n on.
+struct NodeGraph {
+  int n = 0;
+  int nb_elems = 0;
+  std::vector<int> out, target;
+  std::vector<Signature> sig;
+  std::vector<bool> comm;  // two operands that count as an unordered pair
+
+  explicit NodeGraph(NormNet& net) : n(static_cast<int>(net.norm_nodes.size())) {
+    std::vector<Exp*> leaves;
+    for (int i = 0; i < n; i++) net.norm_nodes[i]->mark = i + 1;
+    nb_elems = n;
+    out.reserve(n + 1);
+    target.reserve(net.nb_operands);
+    sig.reserve(n);
+    comm.reserve(n);
+    for (int u = 0; u < n; u++) {
+      Exp* e = net.norm_nodes[u];
+      out.push_back(static_cast<int>(target.size()));
+      for (int p = 0; p < e->nb_args; p++) {
+        Exp* t = net.through_ref(e->args[p]);
+        if (t->mark == 0) {  // a source leaf
+          t->mark = ++nb_elems;
+          leaves.push_back(t);
+        }
+        target.push_back(t->mark - 1);
+      }
+      int index = (e->nature == PROJ_n || e->nature == CALL_n) ? e->index : 0;
+      int unique = -1;
+      if (e->nature == CALL_n) {
+        FuncInfo* f = net.get_func_info(e->index);
+        if (!f || f->unsafe) unique = u;
+      }
+      sig.push_back(
+          {e->nature, index, e->nb_args, e->get_int_info(net.clock_key), unique, e->type});
+      comm.push_back(is_commutative(e->nature) && e->nb_args == 2);
+    }
+    out.push_back(static_cast<int>(target.size()));
+    for (Exp* e : net.norm_nodes) e->mark = 0;
+    for (Exp* e : leaves) e->mark = 0;
+  }
+};
+
+// Where the cycles are (of operand edges among created nodes), and the
+// created nodes in an order where operands come first (except along
+// cycles).  The nodes that reach no cycle come out of a topological sort
+// (Kahn's: a node once all its operands are out); Tarjan's algorithm, on an
+// explicit stack, then finds the cycles among the others (usually few or
+// none), completing their strongly connected components operands first.
+struct CycleReach {
+  std::vector<int> order;         // every created node, operands first
+  std::vector<uint8_t> on_cycle;  // in a component that is a cycle
+  std::vector<uint8_t> reach;     // on a cycle, or with an operand that reaches one
+  std::vector<uint8_t> below;     // on a cycle, or an operand (transitively) of such a node
+
+  explicit CycleReach(const NodeGraph& g) : on_cycle(g.n, 0), reach(g.n, 1) {
+    order.reserve(g.n);
+    sort_acyclic(g);
+    const int n = g.n;
+    std::vector<int> index(n, -1), low(n, 0), comp_stack;
+    std::vector<uint8_t> on_stack(n, 0);
+    std::vector<std::pair<int, int>> stack;  // node, next edge
+    int counter = 0;
+    for (int root = 0; root < n; root++) {
+      if (index[root] >= 0 || !reach[root]) continue;
+      stack.push_back({root, g.out[root]});
+      index[root] = low[root] = counter++;
+      comp_stack.push_back(root);
+      on_stack[root] = 1;
+      while (!stack.empty()) {
+        auto& [u, k] = stack.back();
+        if (k < g.out[u + 1]) {
+          int v = g.target[k++];
+          if (v >= n || !reach[v]) continue;
+          if (index[v] < 0) {
+            index[v] = low[v] = counter++;
+            comp_stack.push_back(v);
+            on_stack[v] = 1;
+            stack.push_back({v, g.out[v]});
+          } else if (on_stack[v]) {
+            low[u] = std::min(low[u], index[v]);
+          }
+          continue;
+        }
+        int done = u;
+        stack.pop_back();
+        if (!stack.empty()) low[stack.back().first] = std::min(low[stack.back().first], low[done]);
+        if (low[done] == index[done]) close_component(g, done, comp_stack, on_stack);
+      }
+    }
+    mark_below(g);
+  }
+
+ private:
+  // Kahn's sort: a node leaves once all its created operands have; those
+  // that never leave reach a cycle.
+  void sort_acyclic(const NodeGraph& g) {
+    const int n = g.n;
+    std::vector<int> waiting(n, 0), first(n + 1, 0), users;
+    for (int u = 0; u < n; u++)
+      for (int k = g.out[u]; k < g.out[u + 1]; k++)
+        if (g.target[k] < n) {
+          waiting[u]++;
+          first[g.target[k] + 1]++;
+        }
+    for (int v = 0; v < n; v++) first[v + 1] += first[v];
+    users.resize(first[n]);
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (int u = 0; u < n; u++)
+      for (int k = g.out[u]; k < g.out[u + 1]; k++)
+        if (g.target[k] < n) users[fill[g.target[k]]++] = u;
+    for (int u = 0; u < n; u++)
+      if (waiting[u] == 0) order.push_back(u);
+    for (size_t i = 0; i < order.size(); i++) {
+      int v = order[i];
+      reach[v] = 0;
+      for (int k = first[v]; k < first[v + 1]; k++)
+        if (--waiting[users[k]] == 0) order.push_back(users[k]);
+    }
+  }
+
+  // Pops the component whose root is `root`: a cycle when it has several
+  // nodes or a node that is its own operand.
+  void close_component(const NodeGraph& g, int root, std::vector<int>& comp_stack,
+                       std::vector<uint8_t>& on_stack) {
+    size_t from = comp_stack.size();
+    while (comp_stack[--from] != root) {
+    }
+    bool cycle = comp_stack.size() - from > 1;
+    for (size_t i = from; i < comp_stack.size() && !cycle; i++) {
+      int u = comp_stack[i];
+      for (int k = g.out[u]; k < g.out[u + 1]; k++)
+        if (g.target[k] == u) cycle = true;
+    }
+    for (size_t i = from; i < comp_stack.size(); i++) {
+      int u = comp_stack[i];
+      on_stack[u] = 0;
+      on_cycle[u] = cycle;
+      order.push_back(u);
+    }
+    comp_stack.resize(from);
+  }
+
+  void mark_below(const NodeGraph& g) {
+    below = on_cycle;
+    std::vector<int> todo;
+    for (int u = 0; u < g.n; u++)
+      if (on_cycle[u]) todo.push_back(u);
+    while (!todo.empty()) {
+      int u = todo.back();
+      todo.pop_back();
+      for (int k = g.out[u]; k < g.out[u + 1]; k++) {
+        int v = g.target[k];
+        if (v < g.n && !below[v]) {
+          below[v] = true;
+          todo.push_back(v);
+        }
+      }
+    }
+  }
+};
+
+// Groups of created nodes found by structural sharing: a node joins the
+// group of an earlier node with the same signature and operands in the
+// same groups (either order for a commutative pair).  canon[x] is the
+// element that stands for x's group: the group's first node, or the
+// source leaf itself; a node's operands must have their canon already.
+class Sharing {
+ public:
+  Sharing(const NodeGraph& g, std::vector<int>& canon) : g(g), canon(canon) {
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(g.n)) size *= 2;
+    slots.assign(size, 0);
+  }
+
+  // The first node of u's group; u itself when it opens a new one.
+  int find_or_add(int u) {
+    size_t mask = slots.size() - 1;
+    size_t i = hash(u) & mask;
+    for (; slots[i]; i = (i + 1) & mask)
+      if (same(u, slots[i] - 1)) return slots[i] - 1;
+    slots[i] = u + 1;
+    return u;
+  }
+
+ private:
+  const NodeGraph& g;
+  std::vector<int>& canon;
+  std::vector<int> slots;  // open addressing: a group's first node + 1, 0 when empty
+
+  int target(int u, int k) const { return canon[g.target[g.out[u] + k]]; }
+
+  bool same(int u, int v) const {
+    if (!(g.sig[u] == g.sig[v])) return false;
+    if (g.comm[u])
+      return (target(u, 0) == target(v, 0) && target(u, 1) == target(v, 1)) ||
+             (target(u, 0) == target(v, 1) && target(u, 1) == target(v, 0));
+    for (int k = 0; k < g.sig[u].nb_args; k++)
+      if (target(u, k) != target(v, k)) return false;
+    return true;
+  }
+
+  uint64_t hash(int u) const {
+    const Signature& s = g.sig[u];
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&](uint64_t x) { h = (h ^ x) * 1099511628211ULL; };
+    mix(static_cast<uint32_t>(s.nature));
+    mix(static_cast<uint32_t>(s.index));
+    mix(static_cast<uint32_t>(s.clock));
+    mix(static_cast<uint32_t>(s.unique));
+    mix(reinterpret_cast<uintptr_t>(s.type));
+    uint64_t sum = 0;  // commutative operands: an order-free combination
+    for (int k = 0; k < s.nb_args; k++) {
+      uint64_t x = static_cast<uint32_t>(target(u, k)) + 1;
+      if (g.comm[u])
+        sum += x * 0x9E3779B97F4A7C15ULL;
+      else
+        mix(x);
+    }
+    mix(sum);
+    return h;
+  }
+};
+
+// The refinement of a set of created nodes closed under operands but for
+// elements whose group is known (canon).  Elements are the refined nodes
+// (0..r-1) and then the elements their other operands stand for, each alone
+// in its block.
 class Refiner {
  public:
-  explicit Refiner(NormNet& net) : net(net), n(static_cast<int>(net.norm_nodes.size())) {}
+  Refiner(const NodeGraph& g, const std::vector<uint8_t>& refined, const std::vector<int>& canon)
+      : g(g) {
+    for (int u = 0; u < g.n; u++)
+      if (refined[u]) nodes.push_back(u);
+    r = static_cast<int>(nodes.size());
+    collect_edges(canon);
+  }
 
+  // Block numbers of the refined nodes, by node (-1 for the others).
   std::vector<int> run() {
-    collect_edges();
     initial_blocks();
     while (!P.work.empty()) {
       int s = P.work.back();
@@ -519,12 +745,15 @@ class Refiner {
       P.blocks[s].waiting = false;
       split_by(s);
     }
-    return std::vector<int>(P.block_of.begin(), P.block_of.begin() + n);
+    std::vector<int> block(g.n, -1);
+    for (int i = 0; i < r; i++) block[nodes[i]] = P.block_of[i];
+    return block;
   }
 
  private:
-  NormNet& net;
-  const int n;
+  const NodeGraph& g;
+  std::vector<int> nodes;  // the refined nodes, creation order
+  int r = 0;
   int nb_elems = 0;
   int comm_letter = 0;
   // Operand edges u -> target with their letter: the operand position, or
@@ -535,32 +764,23 @@ class Refiner {
   std::vector<std::vector<int>> by_letter;
   std::vector<int> letters, members, count;
 
-  // Element numbers live in the nodes' visit marks while the edges are
-  // collected (number + 1; 0 = not numbered yet); the marks are cleared after.
-  void collect_edges() {
-    std::vector<Exp*> elems(net.norm_nodes);
-    for (int i = 0; i < n; i++) net.norm_nodes[i]->mark = i + 1;
-    nb_elems = n;
+  void collect_edges(const std::vector<int>& canon) {
+    std::vector<int> elem(g.nb_elems, -1);
+    for (int i = 0; i < r; i++) elem[nodes[i]] = i;
+    nb_elems = r;
     int max_arity = 0;
-    edge_from.reserve(net.nb_operands);
-    edge_to.reserve(net.nb_operands);
-    edge_letter.reserve(net.nb_operands);
-    for (int u = 0; u < n; u++) {
-      Exp* e = net.norm_nodes[u];
-      max_arity = std::max(max_arity, e->nb_args);
-      bool comm = is_commutative(e->nature) && e->nb_args == 2;
-      for (int p = 0; p < e->nb_args; p++) {
-        Exp* t = net.through_ref(e->args[p]);
-        if (t->mark == 0) {
-          t->mark = ++nb_elems;
-          elems.push_back(t);
-        }
-        edge_from.push_back(u);
-        edge_to.push_back(t->mark - 1);
-        edge_letter.push_back(comm ? -1 : p);
+    for (int i = 0; i < r; i++) {
+      int u = nodes[i];
+      max_arity = std::max(max_arity, g.out[u + 1] - g.out[u]);
+      for (int k = g.out[u]; k < g.out[u + 1]; k++) {
+        int t = g.target[k];
+        if (elem[t] < 0) t = canon[t];
+        if (elem[t] < 0) elem[t] = nb_elems++;
+        edge_from.push_back(i);
+        edge_to.push_back(elem[t]);
+        edge_letter.push_back(g.comm[u] ? -1 : k - g.out[u]);
       }
     }
-    for (Exp* e : elems) e->mark = 0;
     comm_letter = max_arity;
     for (int& l : edge_letter)
       if (l < 0) l = comm_letter;
@@ -571,38 +791,27 @@ class Refiner {
     std::vector<int> fill(in_start.begin(), in_start.end() - 1);
     for (size_t k = 0; k < edge_to.size(); k++) in_edge[fill[edge_to[k]]++] = static_cast<int>(k);
     by_letter.resize(comm_letter + 1);
-    count.assign(n, 0);
+    count.assign(r, 0);
   }
 
-  InitKey key_of(int u) {
-    Exp* e = net.norm_nodes[u];
-    int index = (e->nature == PROJ_n || e->nature == CALL_n) ? e->index : 0;
-    int unique = -1;  // calls of unsafe functions are never merged
-    if (e->nature == CALL_n) {
-      FuncInfo* f = net.get_func_info(e->index);
-      if (!f || f->unsafe) unique = u;
-    }
-    return InitKey(e->nature, index, e->nb_args, e->get_int_info(net.clock_key), e->type, unique,
-                   u);
-  }
-
-  // Created nodes grouped by signature, each leaf alone; every block waits.
+  // Refined nodes grouped by signature, each other element alone; every
+  // block waits.
   void initial_blocks() {
     P.elems.resize(nb_elems);
     P.pos.resize(nb_elems);
     P.block_of.resize(nb_elems);
-    std::vector<InitKey> keyed;
-    keyed.reserve(n);
-    for (int u = 0; u < n; u++) keyed.push_back(key_of(u));
-    std::sort(keyed.begin(), keyed.end());
-    for (int i = 0; i < n; i++) {
-      P.elems[i] = keyed[i].node();
-      P.pos[keyed[i].node()] = i;
+    std::vector<int> sorted(r);
+    for (int i = 0; i < r; i++) sorted[i] = i;
+    auto sig = [&](int i) -> const Signature& { return g.sig[nodes[i]]; };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return sig(a) < sig(b); });
+    for (int i = 0; i < r; i++) {
+      P.elems[i] = sorted[i];
+      P.pos[sorted[i]] = i;
     }
-    for (int x = n; x < nb_elems; x++) P.elems[x] = P.pos[x] = x;
+    for (int x = r; x < nb_elems; x++) P.elems[x] = P.pos[x] = x;
     for (int i = 0; i < nb_elems;) {
       int j = i + 1;
-      while (j < n && i < n && keyed[i].same_signature(keyed[j])) j++;
+      while (j < r && i < r && sig(sorted[i]) == sig(sorted[j])) j++;
       int b = P.new_block(i, j);
       for (int k = i; k < j; k++) P.block_of[P.elems[k]] = b;
       P.push_work(b);
@@ -644,7 +853,40 @@ class Refiner {
 
 }  // namespace
 
-std::vector<int> refine_partition(NormNet& net) { return Refiner(net).run(); }
+// Bisimilarity in three passes.  A node whose unfolding is finite (it
+// reaches no cycle) is bisimilar exactly to the nodes with its signature and
+// bisimilar operands, so sharing finds its group, operands first.  The nodes
+// below a cycle that reach one go through the refinement, the finite groups
+// being fixed elements for it.  The remaining nodes (above every cycle they
+// reach) are not on a cycle either: sharing finds their groups, the refined
+// groups included, since the refinement leaves no two groups with the same
+// signature and operand groups.  A finite unfolding is never bisimilar to
+// an infinite one, so no group mixes the two kinds.
+std::vector<int> refine_partition(NormNet& net) {
+  NodeGraph g(net);
+  CycleReach c(g);
+  std::vector<int> canon(g.nb_elems);
+  for (int x = 0; x < g.nb_elems; x++) canon[x] = x;
+  Sharing sharing(g, canon);
+  for (int u : c.order)
+    if (!c.reach[u]) canon[u] = sharing.find_or_add(u);
+  std::vector<uint8_t> refined(g.n);
+  for (int u = 0; u < g.n; u++) refined[u] = c.reach[u] && c.below[u];
+  std::vector<int> block = Refiner(g, refined, canon).run();
+  int nb_blocks = 0;
+  for (int b : block) nb_blocks = std::max(nb_blocks, b + 1);
+  std::vector<int> first(nb_blocks, -1);  // by block: its first node
+  for (int u = 0; u < g.n; u++)
+    if (refined[u]) {
+      if (first[block[u]] < 0) first[block[u]] = u;
+      canon[u] = first[block[u]];
+    }
+  for (int u = 0; u < g.n; u++)
+    if (refined[u] && canon[u] == u) sharing.find_or_add(u);
+  for (int u : c.order)
+    if (c.reach[u] && !c.below[u]) canon[u] = sharing.find_or_add(u);
+  return std::vector<int>(canon.begin(), canon.begin() + g.n);
+}
 
 // Numbers the blocks 1, 2, ... in the creation order of their earliest
 // node, which becomes the class representative.
@@ -667,6 +909,7 @@ void NormNet::number_classes(const std::vector<int>& block_of) {
 
 void NormNet::minimize() {
   Verbose("start minimal network generation .");
+  type_created_nodes();  // the type is part of a node's signature
   number_classes(refine_partition(*this));
   Verbose(" done (%d -> %d nodes)\n", nb_nodes, nb_classes);
 }
@@ -710,7 +953,6 @@ void NormNet::build() {
   Verbose("done\n");
   if (bool_opt) Verbose("Bool optimization : %d -> %d nodes\n", nb_requests, nb_nodes);
   check_definition_cycles();
-  type_created_nodes();  // types separate classes from the start
   if (mode >= 0 && mode <= 2)
     minimize();
   else if (mode == 3)

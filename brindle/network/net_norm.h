@@ -31,6 +31,9 @@ class NormNet : public Net {
   long nb_operands;
   int nb_requests;
   int bool_opt;
+  // Annotation keys.  Nothing is stored under num_key, flow_back_key and
+  // impl_back_key: a created node's number is its place in norm_nodes, and
+  // nothing goes back from a result to its source.
   int num_key, impl_key, flow_key, clock_key, flow_back_key, impl_back_key, clockref_key;
   // class_reps[k - 1] is the representative of class k: its earliest
   // created member.
@@ -70,22 +73,24 @@ class NormNet : public Net {
   void normalise(int v);
   // Rejects variables whose definitions form a cycle without any operator.
   void check_definition_cycles();
-  // Merges bisimilar created nodes. Nodes of different types stay apart
-  // once typed (build types every created node first).
+  // Types every created node, in creation order (each finds its operands'
+  // types cached).  Needs normalise(); minimize() calls it.
+  void type_created_nodes();
   void minimize();
   void no_minimize();
+  // One final node (a box of the NetCtr) per class.  Needs the classes
+  // (minimize or no_minimize); build() calls it last.
+  void make_boxes();
   // Class of a created node's operand after resolving references, or 0 for
   // a source leaf.
   int operand_class(Exp* e);
 
  private:
   size_t typed_upto;  // created nodes whose type is known, in creation order
-  void type_created_nodes();
   Exp* build_impl(Exp* e);
   Exp* build_flow(Exp* e);
   Exp* make_clock_cond(int c);
   void number_classes(const std::vector<int>& block_of);
-  void make_boxes();
   void print_class_operand(PtyStream& s, Exp* e);
 };
 

@@ -84,6 +84,11 @@ static EcType* type_of(Net* net, Exp* e) {
 EcType* Net::type(Exp* root) {
   if (root->type == EXP_TYPE_BUSY) IError("Net::type : infinite loop");
   if (root->type) return root->type;
+  // Most often the operands it needs have their types already.
+  bool ready = true;
+  for (int i = 0; Exp* o = type_need(root, i); i++)
+    if (!o->type || o->type == EXP_TYPE_BUSY) ready = false;
+  if (ready) return root->type = type_of(this, root);
   struct Frame {
     Exp* e;
     int next;  // next needed operand to look at
@@ -118,9 +123,13 @@ static int clock_of_clock(Net* net, int c) {
 }
 
 int Net::clock(Exp* root) {
+  if (root->clock != -1) return root->clock;
   // Walk down the first operands to a node whose clock is known or fixed by
-  // the nature, then give the clocks back up the path.
-  std::vector<Exp*> path;
+  // the nature, then give the clocks back up the path (kept in `near` while
+  // it is short, which it nearly always is).
+  Exp* near[16];
+  std::vector<Exp*> far;
+  int depth = 0;
   Exp* e = root;
   int c = -1;
   for (;;) {
@@ -136,12 +145,16 @@ int Net::clock(Exp* root) {
     }
     if (e->nb_args == 0)
       IError("file net_types:\nNet::clock '%s' is not implemented\n", nodekey(e->nature));
-    path.push_back(e);
+    if (depth < 16)
+      near[depth] = e;
+    else
+      far.push_back(e);
+    depth++;
     e = e->args[0];
   }
-  while (!path.empty()) {
-    e = path.back();
-    path.pop_back();
+  while (depth > 0) {
+    depth--;
+    e = depth < 16 ? near[depth] : far[depth - 16];
     if (e->nature == CURRENT_n) c = clock_of_clock(this, c);
     e->clock = c;
   }

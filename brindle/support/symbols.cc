@@ -12,14 +12,7 @@ static const int MAX_CHAIN = 48;
 static const int MAX_LOAD = 1;
 
 StringTape::~StringTape() {
-  for (int b = 0; b < hash_size; b++) {
-    STapeHashItem* it = buckets[b];
-    while (it) {
-      STapeHashItem* next = it->next;
-      delete it;
-      it = next;
-    }
-  }
+  for (STapeHashItem* block : item_blocks) delete[] block;
   delete[] buckets;
   while (pages) {
     STapePage* next = pages->next;
@@ -56,25 +49,41 @@ int StringTape::hash_code(const char* s) const {
   return static_cast<int>(sum % static_cast<uint32_t>(hash_size));
 }
 
-int StringTape::bucket_of(const char* s) const {
-  if (!grown) return hash_code(s);
+uint64_t StringTape::strong_hash(const char* s) {
   uint64_t h = 1469598103934665603ULL;  // FNV-1a
   for (; *s; s++) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ULL;
+  return h;
+}
+
+// h: the strong hash of s, or 0 before the tape has grown.
+int StringTape::bucket_of(const char* s, uint64_t h) const {
+  if (!grown) return hash_code(s);
   return static_cast<int>(h % static_cast<uint64_t>(hash_size));
 }
 
-STapeHashItem* StringTape::walk(const char* s, int b, int* walked) {
+STapeHashItem* StringTape::walk(const char* s, int b, uint32_t h, int* walked) {
   int n = 0;
   for (STapeHashItem* it = buckets[b]; it; it = it->next, n++)
-    if (strcmp(it->str, s) == 0) return it;
+    if (it->hash == h && strcmp(it->str, s) == 0) return it;
   *walked = n;
   return nullptr;
 }
 
 STapeHashItem* StringTape::internal_find(const char* s) {
   int n = 0;
-  STapeHashItem* it = walk(s, bucket_of(s), &n);
+  uint64_t h = grown ? strong_hash(s) : 0;
+  STapeHashItem* it = walk(s, bucket_of(s, h), static_cast<uint32_t>(h), &n);
   if (!it && n > coll_max) coll_max = n + 1;
+  return it;
+}
+
+STapeHashItem* StringTape::new_item(char* str, int index, uint32_t h, STapeHashItem* next) {
+  if (block_room == 0) {
+    item_blocks.push_back(new STapeHashItem[ITEM_BLOCK]);
+    block_room = ITEM_BLOCK;
+  }
+  STapeHashItem* it = &item_blocks.back()[ITEM_BLOCK - block_room--];
+  *it = {str, index, h, next};
   return it;
 }
 
@@ -95,18 +104,19 @@ char* StringTape::store(const char* s) {
 }
 
 STapeHashItem* StringTape::internal_add(const char* s) {
-  int b = bucket_of(s), n = 0;
-  if (STapeHashItem* it = walk(s, b, &n)) return it;
+  uint64_t h = grown ? strong_hash(s) : 0;
+  int b = bucket_of(s, h), n = 0;
+  if (STapeHashItem* it = walk(s, b, static_cast<uint32_t>(h), &n)) return it;
   if (!buckets[b]) occupied++;
   if (n > coll_max) coll_max = n + 1;
-  buckets[b] = new STapeHashItem{store(s), ++nb_strings, buckets[b]};
+  buckets[b] = new_item(store(s), ++nb_strings, static_cast<uint32_t>(h), buckets[b]);
   STapeHashItem* item = buckets[b];
   if (n > MAX_CHAIN || nb_strings > MAX_LOAD * hash_size) grow();
   return item;
 }
 
 // Rehash every item into four times as many buckets, keeping each chain's
-// relative order.
+// relative order; from now on each item keeps its strong hash.
 void StringTape::grow() {
   int old_size = hash_size;
   STapeHashItem** old = buckets;
@@ -117,7 +127,9 @@ void StringTape::grow() {
   for (int b = 0; b < old_size; b++) {
     for (STapeHashItem* it = old[b]; it;) {
       STapeHashItem* next = it->next;
-      int nb = bucket_of(it->str);
+      uint64_t h = strong_hash(it->str);
+      it->hash = static_cast<uint32_t>(h);
+      int nb = bucket_of(it->str, h);
       it->next = nullptr;
       if (tails[nb])
         tails[nb]->next = it;
@@ -155,6 +167,13 @@ int SymbolTable::enter(const char* text) {
 }
 
 int SymbolTable::add(const char* fmt, ...) {
+  if (fmt[0] == '%' && fmt[1] == 's' && fmt[2] == 0) {  // the text as it is: no formatting
+    va_list args;
+    va_start(args, fmt);
+    const char* text = va_arg(args, const char*);
+    va_end(args);
+    return add_text(text);
+  }
   static char buf[ADD_BUFFER];
   FORMAT_ARGS(buf, ADD_BUFFER, fmt);
   return enter(buf);

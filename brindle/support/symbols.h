@@ -77,10 +77,13 @@ struct ChunkArray {
 
 using StringArray = ChunkArray<char*>;
 
-// One string of a hash chain.
+// One string of a hash chain.  `hash` is the string's full stronger hash
+// (once the tape has grown), so that a walk compares strings only when it
+// matches.
 struct STapeHashItem {
   char* str;
   int index;
+  uint32_t hash;
   STapeHashItem* next;
 };
 
@@ -118,8 +121,15 @@ class StringTape {
 
  private:
   bool grown = false;  // buckets chosen by the stronger hash
-  int bucket_of(const char* s) const;
-  STapeHashItem* walk(const char* s, int b, int* walked);
+  // Items are taken from blocks of ITEM_BLOCK, freed with the tape.
+  enum { ITEM_BLOCK = 1024 };
+  std::vector<STapeHashItem*> item_blocks;
+  int block_room = 0;
+
+  static uint64_t strong_hash(const char* s);
+  int bucket_of(const char* s, uint64_t h) const;
+  STapeHashItem* walk(const char* s, int b, uint32_t h, int* walked);
+  STapeHashItem* new_item(char* str, int index, uint32_t h, STapeHashItem* next);
   void grow();
   char* store(const char* s);
 };

@@ -456,6 +456,7 @@ class SweepMinimiser {
   bool exp_bisim(Exp* a, Exp* b, int i) {
     if (!exp_nature_cmp(a, b)) return false;
     if (a->get_int_info(net.clock_key) != b->get_int_info(net.clock_key)) return false;
+    if (net.type(a) != net.type(b)) return false;
     if (is_commutative(a->nature) && a->nb_args == 2)
       return (exp_cmp(a->args[0], b->args[0], i) && exp_cmp(a->args[1], b->args[1], i)) ||
              (exp_cmp(a->args[1], b->args[0], i) && exp_cmp(a->args[0], b->args[1], i));
@@ -529,17 +530,24 @@ struct RandomNet {
     int nb = 1 + pick(24);
     int nb_shapes = 3 + pick(8);  // fewer shapes give more candidate merges
     int clocks[2] = {net.base_clock, symbols.add("a")};
-    std::vector<Exp*> made;
+    std::vector<Exp*> made, tuples;
     for (int i = 0; i < nb; i++) {
       const Shape& s = shapes[pick(nb_shapes)];
       Exp* ops[3];
-      for (int k = 0; k < s.arity; k++) {
+      // well typed: a projection takes a tuple, a tuple holds no tuple
+      if (s.nature == PROJ_n) {
+        if (tuples.empty()) continue;
+        ops[0] = tuples[pick(static_cast<int>(tuples.size()))];
+      }
+      for (int k = 0; k < s.arity && s.nature != PROJ_n; k++) {
         bool use_made = !made.empty() && pick(3) > 0;
         ops[k] = use_made ? made[pick(static_cast<int>(made.size()))]
                           : leaves[pick(static_cast<int>(leaves.size()))];
+        if (s.nature == TUPLE_n && net.type(ops[k])->is_tuple) ops[k] = leaves[0];
       }
       int index = s.func ? symbols.add("%s", s.func) : s.nature == PROJ_n ? 1 + pick(2) : 0;
       made.push_back(net.get_norm_exp(s.nature, s.arity, index, ops, clocks[pick(4) == 0]));
+      if (net.type(made.back())->is_tuple) tuples.push_back(made.back());
     }
     for (int v : vars) net.impl[v] = made[pick(static_cast<int>(made.size()))];
   }
