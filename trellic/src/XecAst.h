@@ -105,15 +105,17 @@ namespace XecAst {
 // pointer chasing. Keys are never removed; a value moves when the map grows,
 // so a pointer to it is good until the next insertion.
 //
-// Each key type has a value that is never a key (an empty slot) and a hash:
-// a sym hashes to its number, so names declared together (numbered in
-// order) land together; addresses and integers are spread by a multiplier.
+// Each key type has a value that is never a key (an empty slot) and a hash
+// spread by a multiplier. Keys are never hashed to themselves: a set that
+// holds some of the names, numbered in order, would fill a run of slots
+// that every later name wrapping onto it must walk through, and the probes
+// grow with the square of the set.
 template <class K>
 struct flat_key;
 template <>
 struct flat_key<sym> {
   static sym none() { return sym(); }
-  static uint64_t hash(sym s) { return s.id(); }
+  static uint64_t hash(sym s) { return uint64_t(s.id()) * 0x9e3779b97f4a7c15ULL >> 24; }
 };
 template <class T>
 struct flat_key<T*> {
