@@ -30,9 +30,9 @@ constexpr std::size_t max_name = 255;
 // but read differently: a name spelled so is renamed.
 bool is_reader_keyword(std::string_view s) {
   static const char* const words[] = {
-      "and",  "assert", "bool", "const",   "current", "div",  "else", "extern", "false", "function",
-      "if",   "int",    "let",  "mod",     "node",    "nor",  "not",  "or",     "pre",   "real",
-      "tel",  "then",   "true", "returns", "type",    "var",  "when", "xor",    "unsafe"};
+      "and", "assert", "bool", "const",   "current", "div", "else", "extern", "false", "function",
+      "if",  "int",    "let",  "mod",     "node",    "nor", "not",  "or",     "pre",   "real",
+      "tel", "then",   "true", "returns", "type",    "var", "when", "xor",    "unsafe"};
   for (const char* w : words)
     if (s == w) return true;
   return false;
@@ -42,8 +42,8 @@ bool is_reader_keyword(std::string_view s) {
 
 void check_length(const std::string& name) {
   if (name.size() > max_name)
-    fail("name longer than " + std::to_string(max_name) + " characters for the simulator: " +
-         name.substr(0, 40) + "...");
+    fail("name longer than " + std::to_string(max_name) +
+         " characters for the simulator: " + name.substr(0, 40) + "...");
 }
 
 // The names of one node as they appear in the result, and the clock its
@@ -59,8 +59,8 @@ struct inliner {
   const XecParser::parsed_file& file;
   const pack& p;
   expanded out;
-  sym_map<XecTyping::env> envs;    // of each node met, by name
-  sym_map<sym> safe_names;         // names of the input kept in the result
+  sym_map<XecTyping::env> envs;  // of each node met, by name
+  sym_map<sym> safe_names;       // names of the input kept in the result
   flat_set<sym> used_types, used_consts, used_funcs;
   std::vector<sym> active;         // the nodes being expanded, outermost first
   std::vector<sym> active_consts;  // the constants being substituted
@@ -281,7 +281,7 @@ struct inliner {
     for (const val_exp* a : e->ops()) flatten_tuple(rewrite(a, caller), args);
     if (args.size() != callee.inputs.size())
       fail("the call of " + f.str() + " at line " + line + " has " + std::to_string(args.size()) +
-           " arguments, the node " + std::to_string(callee.inputs.size()) + " inputs");
+           " argument(s) for " + std::to_string(callee.inputs.size()) + " input(s)");
 
     scope s;
     s.node = &callee;
@@ -308,7 +308,8 @@ struct inliner {
 
     if (callee.outputs.size() == 1) return ident_exp(*s.names.find(callee.outputs[0].name));
     std::vector<val_exp*> outs;
-    for (const typed_clocked_ident& v : callee.outputs) outs.push_back(ident_exp(*s.names.find(v.name)));
+    for (const typed_clocked_ident& v : callee.outputs)
+      outs.push_back(ident_exp(*s.names.find(v.name)));
     return make_val_exp(TUPLE_n, outs);
   }
 
