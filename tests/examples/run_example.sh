@@ -5,6 +5,8 @@
 #                          transformation that applies; every output reads back
 #   examples/sim/*.ec      ecload loads it, every input and output is connected
 #                          with its own type and the program steps without error
+#   examples/inline/*.ec   trellic -inline expands its last node, and the result
+#                          runs as an examples/sim/ program does
 #   examples/*/*.tcl       tclsh runs the script (a script of examples/dro/ gets
 #                          the DRO build/examples/<name>.so); its output must be
 #                          tests/examples/<folder>_<name>.out
@@ -41,7 +43,14 @@ case $folder/$name in
       grep -q "node example_ok" "$work/out.ec" || fail "-k2l made no verification node"
     fi
     ;;
-  sim/*.ec)
+  sim/*.ec | inline/*.ec)
+    program=$example
+    if [ "$folder" = inline ]; then
+      root=$(sed -n 's/^node \([A-Za-z_][A-Za-z0-9_]*\).*/\1/p' "$example" | tail -1)
+      program=$work/inline.ec
+      "$trellic" -inline "$root" "$example" >"$program" 2>"$work/err" ||
+        fail "trellic -inline $root: $(cat "$work/err")"
+    fi
     cat >"$work/run.tcl" <<'TCL'
 set auto_path [linsert $auto_path 0 $env(TESSARY_LIB)]
 package require Tessary 2.0
@@ -63,7 +72,7 @@ puts "[program name]: 4 steps"
 TCL
     # Without Tk a run-time error cannot open its dialog: the step takes the
     # first answer, "abort step", and fails the script.
-    out=$(tclsh_run "$work/run.tcl" "$example" 2>&1) || fail "$out"
+    out=$(tclsh_run "$work/run.tcl" "$program" 2>&1) || fail "$out"
     [[ $out == *": 4 steps" ]] || fail "unexpected output: $out"
     ;;
   */*.tcl)

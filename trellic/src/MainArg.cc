@@ -14,6 +14,7 @@ struct settings {
   std::string flat_node;
   bool cleanup = false, cleanall = false;
   std::optional<std::string> kind2orthel;
+  std::optional<std::string> inline_node;
   bool usr_int = false, usr_real = false, usr_bool = false;
   std::string infile;
   bool have_infile = false;
@@ -76,6 +77,8 @@ const option options[] = {
     {"-k2l", true,
      "<id>   generate a orthel node <id> for the first node with kind2 pragmas MAIN/PROPERTY",
      set_k2l},
+    {"-inline", true, "<node>   expand the node calls of <node> into one node for the simulator",
+     [](const std::string& w) { current.inline_node = w; }},
     {"-help", false, " Display this list of options", help_exit},
     {"--help", false, " Display this list of options", help_exit},
 };
@@ -131,6 +134,7 @@ const std::string& flat_node() { return current.flat_node; }
 bool cleanup() { return current.cleanup; }
 bool cleanall() { return current.cleanall; }
 const std::optional<std::string>& kind2orthel() { return current.kind2orthel; }
+const std::optional<std::string>& inline_node() { return current.inline_node; }
 bool usr_int() { return current.usr_int; }
 bool usr_real() { return current.usr_real; }
 bool usr_bool() { return current.usr_bool; }

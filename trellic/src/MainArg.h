@@ -35,6 +35,8 @@ const std::string& flat_node();
 bool cleanup();
 bool cleanall();
 const std::optional<std::string>& kind2orthel();
+// The node of -inline, absent without it (last word wins).
+const std::optional<std::string>& inline_node();
 bool usr_int();
 bool usr_real();
 bool usr_bool();

@@ -18,6 +18,7 @@
 #include "Cleanup.h"
 #include "Errors.h"
 #include "Flat.h"
+#include "Inline.h"
 #include "Kind2Orthel.h"
 #include "MainArg.h"
 #include "Simplify.h"
@@ -50,6 +51,7 @@ void run_action(std::FILE* input) {
     return Cleanup::cleanup_package(file.pack);
   }
   if (MainArg::kind2orthel()) return Kind2Orthel::doit(file.pack, *MainArg::kind2orthel());
+  if (MainArg::inline_node()) return Inline::inline_node_in_file(file, *MainArg::inline_node());
   XecDump::dump_pack(file.pack);
 }
 

@@ -1,0 +1,506 @@
+// Inline: one node for the simulator. See Inline.h.
+//
+// The expansion walks the root node's assertions and equations in order and
+// rewrites each expression in a scope: the names of the node being
+// expanded as they appear in the result, and the clock its base clock
+// stands for. A node call met on the way first rewrites its arguments,
+// then appends the callee's instance to the body (its comment, its input
+// equations, then its own assertions and equations, rewritten in a scope of
+// its own), and is replaced by the instance's outputs. So an instance's
+// lines come before the line that uses it, nested ones first.
+#include "Inline.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Errors.h"
+#include "XecDump.h"
+#include "XecTyping.h"
+
+namespace Inline {
+
+using namespace XecAst;
+
+namespace {
+
+// The reader keeps a name in a 256-byte buffer.
+constexpr std::size_t max_name = 255;
+
+// Words of the reader's lexer that are not keywords of trellic's, or are,
+// but read differently: a name spelled so is renamed.
+bool is_reader_keyword(std::string_view s) {
+  static const char* const words[] = {
+      "and", "assert", "bool", "const",   "current", "div", "else", "extern", "false", "function",
+      "if",  "int",    "let",  "mod",     "node",    "nor", "not",  "or",     "pre",   "real",
+      "tel", "then",   "true", "returns", "type",    "var", "when", "xor",    "unsafe"};
+  for (const char* w : words)
+    if (s == w) return true;
+  return false;
+}
+
+[[noreturn]] void fail(const std::string& msg) { throw Errors::Global_error(msg); }
+
+void check_length(const std::string& name) {
+  if (name.size() > max_name)
+    fail("name longer than " + std::to_string(max_name) +
+         " characters for the simulator: " + name.substr(0, 40) + "...");
+}
+
+// The names of one node as they appear in the result, and the clock its
+// base clock stands for (empty: the base clock).
+struct scope {
+  const node_info* node = nullptr;
+  const XecTyping::env* en = nullptr;  // the node's own environment, original names
+  flat_map<sym, sym> names;
+  sym clock;
+};
+
+struct inliner {
+  const XecParser::parsed_file& file;
+  const pack& p;
+  expanded out;
+  sym_map<XecTyping::env> envs;  // of each node met, by name
+  sym_map<sym> safe_names;       // names of the input kept in the result
+  flat_set<sym> used_types, used_consts, used_funcs;
+  std::vector<sym> active;         // the nodes being expanded, outermost first
+  std::vector<sym> active_consts;  // the constants being substituted
+  long instances = 0;
+
+  explicit inliner(const XecParser::parsed_file& f) : file(f), p(f.pack) {}
+
+  // ---- Names ---------------------------------------------------------------------------
+
+  // `text`, or `text` with the first suffix "_N" that no name of the
+  // input nor of the result has: every name read or made is interned, so a
+  // text never interned is free.
+  sym fresh(const std::string& text) {
+    std::string name = text;
+    for (long k = 1; sym::find(name); k++) name = text + "_" + std::to_string(k);
+    check_length(name);
+    return sym(name);
+  }
+
+  // A name of the input as the reader takes it: itself, or for "a::b" and
+  // the reader's keywords a fresh name made from it.
+  sym safe(sym name) {
+    auto found = safe_names.find(name);
+    if (found != safe_names.end()) return found->second;
+    const std::string& s = name.str();
+    sym result = name;
+    if (s.find("::") != std::string::npos) {
+      std::string t;
+      for (std::size_t i = 0; i < s.size(); i++) {
+        if (s.compare(i, 2, "::") == 0) {
+          t += "__";
+          i++;
+        } else {
+          t += s[i];
+        }
+      }
+      result = fresh(t);
+    } else if (is_reader_keyword(s)) {
+      result = fresh(s + "_");
+    }
+    check_length(result.str());
+    safe_names.emplace(name, result);
+    return result;
+  }
+
+  // ---- Declarations --------------------------------------------------------------------
+
+  const XecTyping::env& env_of(const node_info& node) {
+    auto found = envs.find(node.name);
+    if (found == envs.end()) found = envs.emplace(node.name, XecTyping::get_env(p, &node)).first;
+    return found->second;
+  }
+
+  // t with aliases expanded; an abstract type is recorded as used.
+  type_exp expand_type(const type_exp& t, int depth = 0) {
+    if (t.kind != TypeId) return t;
+    auto found = p.types.find(t.id);
+    if (found == p.types.end()) fail("undeclared type " + t.id.str());
+    const type_info& info = found->second;
+    switch (info.kind) {
+      case AliasType:
+        if (depth > 1000) fail("recursive definition of type " + t.id.str());
+        return expand_type(info.alias, depth + 1);
+      case ExternType: used_types.insert(t.id); return type_exp{TypeId, safe(t.id)};
+      case EnumType: fail("enumerate types not implemented");
+      case StructType: break;
+    }
+    fail("structures and arrays are not taken by the simulator: type " + t.id.str());
+  }
+
+  void use_func(const func_info& f) {
+    if (!used_funcs.insert(f.name)) return;
+    func_info g = f;
+    g.name = safe(f.name);
+    for (std::vector<typed_ident>* v : {&g.inputs, &g.outputs})
+      for (typed_ident& param : *v) {
+        param.name = safe(param.name);
+        param.type = expand_type(param.type);
+      }
+    out.funcs.push_back(std::move(g));
+  }
+
+  // ---- Expressions ---------------------------------------------------------------------
+
+  // A constant in scope s: on the base clock it stands, on a clock c it
+  // is sampled, since the reader gives a constant the base clock.
+  static val_exp* on_clock(val_exp* k, const scope& s) {
+    if (s.clock.empty()) return k;
+    return make_val_exp(WHEN_n, {k, ident_exp(s.clock)});
+  }
+
+  // The line of an occurrence of `name` at `at`, as text.
+  std::string line_of(sym name, place at) const {
+    int line = file.lexeme_of(name, at).line;
+    return line > 0 ? std::to_string(line) : "?";
+  }
+
+  val_exp* rewrite(const val_exp* e, scope& s) {
+    switch (e->nat) {
+      case TRUE_n:
+      case FALSE_n:
+      case ICONST_n:
+      case IVAL_n:
+      case RVAL_n: return on_clock(const_cast<val_exp*>(e), s);
+      case RCONST_n: return on_clock(real_constant(e), s);
+      case IDENT_n: return name(e, s);
+      case WHEN_n: {
+        val_exp* sampled = rewrite(e->op(0), s);
+        const val_exp* c = e->op(1);
+        val_exp* clock = c->nat == IDENT_n && s.names.find(c->name()) ? name(c, s) : rewrite(c, s);
+        return make_val_exp(WHEN_n, {sampled, clock});
+      }
+      case CALL_n: return call(e, s);
+      case FIELD_n:
+      case STRUCT_n:
+      case PROJ_n: fail("structures and arrays are not taken by the simulator");
+      default: break;
+    }
+    std::vector<val_exp*> ops;
+    ops.reserve(e->nops);
+    for (const val_exp* a : e->ops()) ops.push_back(rewrite(a, s));
+    return rebuild_exp(e, ops);
+  }
+
+  // A real literal with a digit before its point: ".5" is not a real to the reader.
+  static val_exp* real_constant(const val_exp* e) {
+    const std::string& text = e->name().str();
+    if (text.empty() || text[0] != '.') return const_cast<val_exp*>(e);
+    return make_named_exp(RCONST_n, sym("0" + text), {}, e->at());
+  }
+
+  // A flow of the scope, a constant, or an abstract constant.
+  val_exp* name(const val_exp* e, scope& s) {
+    sym x = e->name();
+    if (const sym* renamed = s.names.find(x)) return ident_exp(*renamed);
+    auto c = p.consts.find(x);
+    if (c == p.consts.end()) {
+      fail("undeclared flow " + x.str() + " in node " + s.node->name.str() + " (line " +
+           line_of(x, e->at()) + ")");
+    }
+    const const_info& k = c->second;
+    if (k.kind == ExternConst) {
+      if (used_consts.insert(x)) {
+        const_info d = k;
+        d.name = safe(x);
+        d.type = expand_type(*k.type);
+        out.consts.push_back(d);
+      }
+      return on_clock(ident_exp(safe(x)), s);
+    }
+    for (sym a : active_consts)
+      if (a == x) fail("recursive definition of constant " + x.str());
+    // The value is read among constants only: a flow of the node that has
+    // the name of a constant used in it does not stand for it.
+    scope consts;
+    consts.node = s.node;
+    consts.clock = s.clock;
+    active_consts.push_back(x);
+    val_exp* value = rewrite(k.exp, consts);
+    active_consts.pop_back();
+    return value;
+  }
+
+  val_exp* call(const val_exp* e, scope& s) {
+    sym f = e->name();
+    auto found = p.opers.find(f);
+    if (found == p.opers.end()) fail("undeclared operator " + f.str());
+    const oper_info& op = found->second;
+    if (op.kind == NodeOper) return instance(e, op.node, s);
+    use_func(op.func);
+    std::vector<val_exp*> args;
+    for (const val_exp* a : e->ops()) args.push_back(rewrite(a, s));
+    // A call without arguments: the reader takes one, which gives it its clock.
+    if (args.empty() && !s.clock.empty()) args.push_back(on_clock(make_val_exp(TRUE_n), s));
+    return make_named_exp(CALL_n, safe(f), args, e->at());
+  }
+
+  // ---- Instances -----------------------------------------------------------------------
+
+  // The clock of the call `e` in the caller's scope: that of its arguments,
+  // which must agree.
+  sym call_clock(const val_exp* e, const scope& caller) {
+    if (e->nops == 0) return caller.clock;
+    const XecTyping::env& en = *caller.en;
+    XecTyping::clock first = XecTyping::exp_clock(en, e->op(0));
+    for (std::size_t i = 1; i < e->nops; i++)
+      if (!(XecTyping::exp_clock(en, e->op(i)) == first))
+        fail("the arguments of the call of " + e->name().str() + " at line " +
+             line_of(e->name(), e->at()) + " are on different clocks");
+    if (first.is_base()) return caller.clock;
+    const sym* renamed = caller.names.find(first.on);
+    return renamed ? *renamed : first.on;
+  }
+
+  // Declares a flow of an instance, on its own clock renamed, or on the
+  // instance's clock.
+  void declare(const typed_clocked_ident& v, const scope& s) {
+    typed_clocked_ident d;
+    d.name = *s.names.find(v.name);
+    d.type = expand_type(v.type);
+    if (v.clock) {
+      const sym* c = s.names.find(*v.clock);
+      d.clock = c ? *c : *v.clock;
+    } else if (!s.clock.empty()) {
+      d.clock = s.clock;
+    }
+    out.node.locals.push_back(d);
+  }
+
+  val_exp* instance(const val_exp* e, const node_info& callee, scope& caller) {
+    sym f = callee.name;
+    if (!caller.en) fail("call of node " + f.str() + " in a constant");
+    for (sym a : active)
+      if (a == f) fail("recursive call of node " + f.str());
+    std::string line = line_of(f, e->at());
+
+    std::vector<val_exp*> args;
+    for (const val_exp* a : e->ops()) flatten_tuple(rewrite(a, caller), args);
+    if (args.size() != callee.inputs.size())
+      fail("the call of " + f.str() + " at line " + line + " has " + std::to_string(args.size()) +
+           " argument(s) for " + std::to_string(callee.inputs.size()) + " input(s)");
+
+    scope s;
+    s.node = &callee;
+    s.en = &env_of(callee);
+    s.clock = call_clock(e, caller);
+    const std::string prefix = "_i" + std::to_string(++instances) + "_" + safe(f).str() + "_";
+    for (const input& in : callee.inputs) s.names[in.id.name] = fresh(prefix + in.id.name.str());
+    for (const auto* vars : {&callee.outputs, &callee.locals})
+      for (const typed_clocked_ident& v : *vars) s.names[v.name] = fresh(prefix + v.name.str());
+    for (const input& in : callee.inputs) declare(in.id, s);
+    for (const auto* vars : {&callee.outputs, &callee.locals})
+      for (const typed_clocked_ident& v : *vars) declare(v, s);
+
+    body_item comment;
+    comment.kind = body_item::Comment;
+    comment.text = prefix + "*: node " + f.str() + ", called at line " + line;
+    out.body.push_back(std::move(comment));
+    for (std::size_t i = 0; i < args.size(); i++)
+      add_equation({*s.names.find(callee.inputs[i].id.name)}, args[i]);
+
+    active.push_back(f);
+    expand_body(callee, s);
+    active.pop_back();
+
+    if (callee.outputs.size() == 1) return ident_exp(*s.names.find(callee.outputs[0].name));
+    std::vector<val_exp*> outs;
+    for (const typed_clocked_ident& v : callee.outputs)
+      outs.push_back(ident_exp(*s.names.find(v.name)));
+    return make_val_exp(TUPLE_n, outs);
+  }
+
+  static void flatten_tuple(val_exp* e, std::vector<val_exp*>& into) {
+    if (e->nat != TUPLE_n) {
+      into.push_back(e);
+      return;
+    }
+    for (val_exp* a : e->ops()) flatten_tuple(a, into);
+  }
+
+  // ---- Bodies --------------------------------------------------------------------------
+
+  // One equation per left where the right-hand side is a tuple of as many
+  // values (as a call of a node with several outputs gives), else a tuple
+  // equation.
+  void add_equation(std::vector<sym> lefts, val_exp* rhs) {
+    if (lefts.size() > 1) {
+      std::vector<val_exp*> values;
+      flatten_tuple(rhs, values);
+      if (values.size() == lefts.size()) {
+        for (std::size_t i = 0; i < lefts.size(); i++) add_equation({lefts[i]}, values[i]);
+        return;
+      }
+    }
+    body_item item;
+    item.lefts = std::move(lefts);
+    item.exp = rhs;
+    out.body.push_back(std::move(item));
+  }
+
+  void expand_body(const node_info& node, scope& s) {
+    for (const val_exp* a : node.asserts) {
+      body_item item;
+      item.kind = body_item::Assert;
+      item.exp = rewrite(a, s);
+      out.body.push_back(std::move(item));
+    }
+    for (const equation& eq : node.equations) {
+      std::vector<sym> lefts;
+      for (const left& l : eq.lefts) {
+        if (l.kind != LeftId) fail("structures and arrays are not taken by the simulator");
+        const sym* renamed = s.names.find(l.id);
+        if (!renamed) fail("undeclared flow " + l.id.str() + " in node " + node.name.str());
+        lefts.push_back(*renamed);
+      }
+      add_equation(std::move(lefts), rewrite(eq.rhs, s));
+    }
+  }
+
+  // The root: its own names, made safe, on the base clock.
+  void expand_root(const node_info& root) {
+    for (const def_item& item : p.items)
+      if (item.kind == TypeItem && p.types.at(item.name).kind == EnumType)
+        fail("enumerate types not implemented");
+    scope s;
+    s.node = &root;
+    s.en = &env_of(root);
+    out.node.name = safe(root.name);
+    auto own = [&](const typed_clocked_ident& v) {
+      typed_clocked_ident d = v;
+      d.name = safe(v.name);
+      d.type = expand_type(v.type);
+      if (v.clock) d.clock = safe(*v.clock);
+      s.names[v.name] = d.name;
+      return d;
+    };
+    for (const input& in : root.inputs) out.node.inputs.push_back({VarInput, own(in.id)});
+    for (const typed_clocked_ident& v : root.outputs) out.node.outputs.push_back(own(v));
+    for (const typed_clocked_ident& v : root.locals) out.node.locals.push_back(own(v));
+    active.push_back(root.name);
+    expand_body(root, s);
+    active.pop_back();
+  }
+
+  // The declarations used, each kind in source order.
+  void order_declarations() {
+    std::vector<type_info> types;
+    std::vector<const_info> consts;
+    std::vector<func_info> funcs;
+    for (const def_item& item : p.items) {
+      if (item.kind == TypeItem && used_types.contains(item.name)) {
+        type_info t;
+        t.name = safe(item.name);
+        types.push_back(t);
+      }
+      if (item.kind == ConstItem && used_consts.contains(item.name))
+        for (const const_info& c : out.consts)
+          if (c.name == safe(item.name)) consts.push_back(c);
+      if (item.kind == OperItem && used_funcs.contains(item.name))
+        for (const func_info& fn : out.funcs)
+          if (fn.name == safe(item.name)) funcs.push_back(fn);
+    }
+    out.types = std::move(types);
+    out.consts = std::move(consts);
+    out.funcs = std::move(funcs);
+  }
+};
+
+// ---- Printing ----------------------------------------------------------------------------
+
+void put(const std::string& s) { std::fputs(s.c_str(), stdout); }
+
+void put_var(const typed_clocked_ident& v) {
+  const XecTyping::env& en = XecTyping::empty_env();
+  if (v.clock) put("(");
+  put(v.name.str() + " : ");
+  XecDump::dump_type_exp(en, v.type);
+  if (v.clock) put(") when " + v.clock->str());
+}
+
+void put_vars(const std::vector<typed_clocked_ident>& vs) {
+  for (std::size_t i = 0; i < vs.size(); i++) {
+    put(i ? ";\n   " : "   ");
+    put_var(vs[i]);
+  }
+}
+
+void put_item(const body_item& item) {
+  const XecTyping::env& en = XecTyping::empty_env();
+  switch (item.kind) {
+    case body_item::Comment: put("   -- " + item.text + "\n"); return;
+    case body_item::Assert:
+      put("   assert ");
+      XecDump::dump_val_exp(en, item.exp);
+      put(";\n");
+      return;
+    case body_item::Equation: break;
+  }
+  put("   ");
+  if (item.lefts.size() > 1) put("(");
+  for (std::size_t i = 0; i < item.lefts.size(); i++) put((i ? ", " : "") + item.lefts[i].str());
+  if (item.lefts.size() > 1) put(")");
+  put(" = ");
+  XecDump::dump_val_exp(en, item.exp);
+  put(";\n");
+}
+
+void print(const expanded& x) {
+  const XecTyping::env& en = XecTyping::empty_env();
+  for (const type_info& t : x.types) XecDump::dump_type_def(en, t);
+  for (const const_info& c : x.consts) XecDump::dump_const_def(en, c);
+  for (const func_info& f : x.funcs) XecDump::dump_func_def(en, f);
+  put("node " + x.node.name.str() + " (\n");
+  if (x.node.inputs.empty()) put("__DUMMY : bool");
+  for (std::size_t i = 0; i < x.node.inputs.size(); i++) {
+    put(i ? ";\n   " : "   ");
+    put_var(x.node.inputs[i].id);
+  }
+  put("\n) returns (\n");
+  put_vars(x.node.outputs);
+  put("\n);\n");
+  if (!x.node.locals.empty()) {
+    put("var\n");
+    put_vars(x.node.locals);
+    put(";\n");
+  }
+  put("let\n");
+  for (const body_item& item : x.body) put_item(item);
+  put("tel\n");
+}
+
+// The replacement flags off while the simulator's text is printed.
+struct plain_operators {
+  bool saved[3] = {XecDump::usrint, XecDump::usrreal, XecDump::usrbool};
+  plain_operators() { XecDump::usrint = XecDump::usrreal = XecDump::usrbool = false; }
+  ~plain_operators() {
+    XecDump::usrint = saved[0];
+    XecDump::usrreal = saved[1];
+    XecDump::usrbool = saved[2];
+  }
+};
+
+}  // namespace
+
+expanded expand(const XecParser::parsed_file& file, ident name) {
+  const pack& p = file.pack;
+  auto found = p.opers.find(name);
+  if (found == p.opers.end()) fail("undeclared node " + name.str());
+  if (found->second.kind != NodeOper) fail(name.str() + " is not a node");
+  XecTyping::get_env(p);
+  inliner in(file);
+  in.expand_root(found->second.node);
+  in.order_declarations();
+  return std::move(in.out);
+}
+
+void inline_node_in_file(const XecParser::parsed_file& file, ident name) {
+  expanded x = expand(file, name);
+  plain_operators plain;
+  print(x);
+}
+
+}  // namespace Inline
