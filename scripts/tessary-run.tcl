@@ -4,7 +4,7 @@
 # reference trace, and tells by its exit status whether all went well
 # (manual page: tessary-run(1)).
 #
-#   tessary-run PROGRAM.ec|PROGRAM.so (-inputs scenario.csv ?-steps N? | -random N ?-seed S?)
+#   tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME? (-inputs scenario.csv ?-steps N? | -random N ?-seed S?)
 #       ?-csv out.csv? ?-vcd out.vcd? ?-locals? ?-on-error stop|continue?
 #       ?-expect reference.csv ?-tolerance EPS??
 #
@@ -27,10 +27,10 @@ package require cmdline
 package require csv
 
 namespace eval run {
-    variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.so\
+    variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME?\
 (-inputs scenario.csv ?-steps N? | -random N ?-seed S?) ?-csv out.csv? ?-vcd out.vcd?\
 ?-locals? ?-on-error stop|continue? ?-expect reference.csv ?-tolerance EPS??"
-    variable options {inputs.arg steps.arg random.arg seed.arg csv.arg vcd.arg locals
+    variable options {node.arg inputs.arg steps.arg random.arg seed.arg csv.arg vcd.arg locals
         on-error.arg expect.arg tolerance.arg help}
     # The options given, the object, its ports ({name type} pairs), and the
     # run so far.
@@ -121,6 +121,9 @@ proc run::check_options {} {
     foreach {name needs} {steps inputs seed random tolerance expect} {
         if {[given $name] && ![given $needs]} { usage_error "-$name goes with -$needs" }
     }
+    if {[given node] && [string match -nocase *.so [dict get $opt program]]} {
+        usage_error "-node goes with an ec program, not a DRO"
+    }
     foreach name {steps random} { if {[given $name]} { count_option $name } }
     if {![string is wide -strict [option seed]]} {
         usage_error "-seed needs an integer, not '[option seed]'"
@@ -149,11 +152,37 @@ proc run::load_program {} {
         if {[given $name]} { check_readable [dict get $opt $name] }
     }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
-    if {[catch {$command $obj [file normalize $file]} message options]} {
+    set path [file normalize $file]
+    if {[given node]} {
+        set node [option node]
+        puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
+        package require Tessary::inline 2.0
+        if {[catch {tessary::inline::expand $file $node} said]} {
+            load_error "can't expand node $node of '$file': $said"
+        }
+        set path $said
+    }
+    set failed [catch {$command $obj $path} message options]
+    if {[given node]} { file delete -force $path }
+    if {$failed} {
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} { set message [lindex $code 2] }
-        load_error "can't load '$file': [string trimright $message \n]"
+        set message "can't load '$file': [string trimright $message \n]"
+        if {![given node] && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
+            append message "\ntessary-run: '$file' declares $nodes nodes: name the one to run\
+                with -node NAME"
+        }
+        load_error $message
     }
+}
+
+# How many nodes an ec file declares (a line that starts with "node").
+proc run::node_count {path} {
+    if {[catch {open $path} channel]} { return 0 }
+    fconfigure $channel -translation binary
+    set text [read $channel]
+    close $channel
+    regexp -all -line {^\s*node\s} $text
 }
 
 # Connects every port to a variable of run::port; lists the ports.

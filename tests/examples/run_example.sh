@@ -5,8 +5,9 @@
 #                          transformation that applies; every output reads back
 #   examples/sim/*.ec      ecload loads it, every input and output is connected
 #                          with its own type and the program steps without error
-#   examples/inline/*.ec   trellic -inline expands its last node, and the result
-#                          runs as an examples/sim/ program does
+#   examples/inline/*.ec   tessary-run -node expands its last node with trellic
+#                          -inline and runs 50 steps of seeded random inputs
+#                          without a run-time error or a false assertion
 #   examples/*/*.tcl       tclsh runs the script (a script of examples/dro/ gets
 #                          the DRO build/examples/<name>.so); its output must be
 #                          tests/examples/<folder>_<name>.out
@@ -43,14 +44,14 @@ case $folder/$name in
       grep -q "node example_ok" "$work/out.ec" || fail "-k2l made no verification node"
     fi
     ;;
-  sim/*.ec | inline/*.ec)
+  inline/*.ec)
+    root=$(sed -n 's/^node \([A-Za-z_][A-Za-z0-9_]*\).*/\1/p' "$example" | tail -1)
+    out=$(LD_PRELOAD="${TCLSH_PRELOAD:-}" "$build/bin/tessary-run" "$example" -node "$root" \
+          -random 50 -seed 1 2>"$work/err") || fail "tessary-run -node $root: $out $(cat "$work/err")"
+    [ "$out" = "steps 50 errors 0 differences 0" ] || fail "unexpected output: $out"
+    ;;
+  sim/*.ec)
     program=$example
-    if [ "$folder" = inline ]; then
-      root=$(sed -n 's/^node \([A-Za-z_][A-Za-z0-9_]*\).*/\1/p' "$example" | tail -1)
-      program=$work/inline.ec
-      "$trellic" -inline "$root" "$example" >"$program" 2>"$work/err" ||
-        fail "trellic -inline $root: $(cat "$work/err")"
-    fi
     cat >"$work/run.tcl" <<'TCL'
 set auto_path [linsert $auto_path 0 $env(TESSARY_LIB)]
 package require Tessary 2.0

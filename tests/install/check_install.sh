@@ -22,7 +22,7 @@ stage=$work/stage prefix=/opt/tessary-test
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
 for f in bin/trellic bin/quorlet bin/tessary-run lib/tcltk/tessary2.0/libbrindle.so \
-         lib/tcltk/tessary2.0/pkgIndex.tcl include/tessary/dro_desc.h share/man/man1/trellic.1 \
+         lib/tcltk/tessary2.0/pkgIndex.tcl lib/tcltk/tessary2.0/inline.tcl include/tessary/dro_desc.h share/man/man1/trellic.1 \
          share/man/man1/quorlet.1 share/man/man1/tessary-run.1 share/man/mann/Tessary.n; do
   [ -f "$root/$f" ] || fail "not installed: $prefix/$f"
 done
@@ -80,4 +80,10 @@ got=$(env -i PATH=/usr/bin:/bin HOME="$work" "$root/bin/tessary-run" "$work/accu
   fail "installed tessary-run: $got"
 [ "$got" = "steps 6 errors 0 differences 0" ] || fail "installed tessary-run printed '$got'"
 [ "$(tail -n 1 "$work/run.csv")" = "6,0,7,13,4.333333333333333,1" ] || fail "installed tessary-run trace: $(cat "$work/run.csv")"
+
+# --- -node: the installed runner finds the installed trellic
+got=$(env -i PATH=/usr/bin:/bin HOME="$work" "$root/bin/tessary-run" \
+      "$source_dir/examples/inline/counter.ec" -node counter -random 5 2>/dev/null) ||
+  fail "installed tessary-run -node: $got"
+[ "$got" = "steps 5 errors 0 differences 0" ] || fail "installed tessary-run -node printed '$got'"
 echo "installed under $prefix and used from there"

@@ -1,0 +1,49 @@
+# Tessary::inline: the shipped scripts' -node option. A program of several
+# nodes goes through trellic -inline, which expands the node calls of one
+# node into the single node that ecload reads.
+package require Tcl 8.6
+package provide Tessary::inline 2.0
+
+namespace eval ::tessary::inline {
+    # This file's folder: build/lib in the build tree,
+    # <prefix>/lib/tcltk/tessary2.0 once installed.
+    variable here [file dirname [file normalize [info script]]]
+}
+
+# trellic, in the bin folder beside the package's folder.
+proc ::tessary::inline::trellic {} {
+    variable here
+    foreach bin [list [file join $here .. bin] [file join $here .. .. .. bin]] {
+        set path [file normalize [file join $bin trellic]]
+        if {[file executable $path] && ![file isdirectory $path]} { return $path }
+    }
+    return -code error "trellic not found beside the package ($here)"
+}
+
+# Expands the node calls of `node` in `file`. Returns the name of a
+# temporary file that holds the result, which the caller deletes once it
+# is loaded. Fails with trellic's own message (its standard error) when
+# trellic refuses the program; what trellic warns of on success goes to
+# the standard error.
+proc ::tessary::inline::expand {file node} {
+    set trellic [trellic]
+    close [file tempfile output tessary-inline.ec]
+    close [file tempfile diagnostics tessary-inline.err]
+    set failed [catch {
+        exec -ignorestderr -- $trellic -inline $node [file normalize $file] \
+            >$output 2>$diagnostics
+    } message options]
+    set channel [open $diagnostics]
+    set said [string trimright [read $channel] \n]
+    close $channel
+    file delete -force $diagnostics
+    if {$failed} {
+        file delete -force $output
+        if {[lindex [dict get $options -errorcode] 0] ne "CHILDSTATUS" || $said eq ""} {
+            set said $message
+        }
+        return -code error -errorcode [list TESSARY INLINE $said] $said
+    }
+    if {$said ne ""} { puts stderr $said }
+    return $output
+}
