@@ -2,9 +2,12 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 # Runs apt-get update only when something has to be installed.
 set -eu
-# mandoc and man-db check the manual pages; bc and time serve the benchmarks.
+# mandoc and man-db check the manual pages; bc and time serve the benchmarks;
+# tcllib and tklib serve the shipped scripts; x11-apps (xwd) and imagemagick
+# (convert) take the simulator window's screenshot.
 packages="cmake make g++ flex bison tcl-dev tk xvfb xauth libgtest-dev googletest
-          clang libclang-rt-14-dev python3 mandoc man-db bc time"
+          clang libclang-rt-14-dev python3 mandoc man-db bc time tcllib tklib
+          x11-apps imagemagick"
 missing=""
 for p in $packages; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
