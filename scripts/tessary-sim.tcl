@@ -1,4 +1,7 @@
-#!/usr/bin/env wish
+#!/bin/sh
+# Restarted by wish, with "--" so that wish leaves every argument, -help \
+exec wish "$0" -- "$@"
+
 # tessary-sim: the simulator window. It loads an ec program or a DRO with
 # the Tessary package, shows a row per input (to edit), per output and per
 # local (with their statuses), steps the program one step at a time or on a
@@ -61,6 +64,7 @@ namespace eval ::tessary_sim {
     variable period 200    ;# milliseconds between two steps of a run
     variable running 0     ;# a run is on
     variable gen 0         ;# generation of the run's timer chain
+    variable timer ""      ;# the run's next step
     variable busy 0        ;# a step is under way (a dialog may be open)
     variable count 0       ;# steps committed since the last reset
     variable counter ""    ;# the counter's text
@@ -552,13 +556,13 @@ namespace eval ::tessary_sim::chrono {
     variable hbar           ;# the horizontal scrollbar
     variable first 0        ;# the first step in view
     variable follow 1       ;# the view follows the last step
-    variable cell 56        ;# width of a step, in pixels
+    variable cell 52        ;# width of a step, in pixels
     variable height 26      ;# height of a row
     variable gutter 120     ;# width of the names' column
     variable signals {}     ;# ids of the rows, in order
     variable pending 0      ;# a redraw is scheduled
     variable serial 0       ;# numbers the runs drawn
-    variable widths {14 20 28 40 56 80 112 160}
+    variable widths {16 24 36 52 72 100 140 200}
     variable colours {
         trace #1f4e9a bus #e8eef8 bus_line #5a78a8 text #1a1a1a
         absent #a0a0a0 nil #fde2c4 nil_text #a04800 divbyzero #f7cccc
@@ -581,7 +585,7 @@ proc ::tessary_sim::chrono::build {parent} {
     set axis [canvas $parent.axis -height [expr {$height - 4}] -background white \
                   -highlightthickness 0 -borderwidth 0]
     set c [canvas $parent.rows -background white -highlightthickness 0 -borderwidth 0 \
-               -width 640 -height [expr {$height * 8}] -yscrollincrement $height \
+               -width 960 -height [expr {$height * 8}] -yscrollincrement $height \
                -yscrollcommand [list $parent.vbar set]]
     ttk::scrollbar $parent.vbar -orient vertical -command [namespace code yview]
     set hbar [ttk::scrollbar $parent.hbar -orient horizontal -command [namespace code xview]]
@@ -831,12 +835,13 @@ proc ::tessary_sim::chrono::runs {statuses values kind} {
     return $runs
 }
 
-# A real in a cell: Tcl's shortest form, or six digits when that is shorter.
+# A real in a cell: four significant digits, still written as a real (the
+# outputs panel shows every digit).
 proc ::tessary_sim::chrono::text_of {kind value} {
     if {$kind ne "real"} {return $value}
-    set exact [expr {double($value)}]
-    set short [format %.6g $value]
-    expr {[string length $short] < [string length $exact] ? $short : $exact}
+    set short [format %.4g $value]
+    if {[string is integer -strict $short]} {append short .0}
+    return $short
 }
 
 # Draws steps from .. to of row r; answers the bool level it ends on (for
@@ -1438,6 +1443,10 @@ proc ::tessary_sim::show_locals {} {
         if {![dict exists $locals $name]} continue
         set status [dict get $info status]
         set text [expr {$status eq "valid" ? [dict get $info value] : [status_text $status]}]
+        if {$status eq "valid" && [kind_of [dict get $info type]] eq ""} {
+            # A value of an abstract type has no text: its status alone.
+            lassign {valid abstract} text status
+        }
         $w(locals) set [dict get $locals $name] value $text
         $w(locals) item [dict get $locals $name] -tags $status
     }
@@ -1609,7 +1618,7 @@ proc ::tessary_sim::committed {} {
 proc ::tessary_sim::failed {message} {
     variable count
     regsub {^=> } $message "" message
-    if {![string match "step *" $message]} {set message "step [expr {$count + 1}]: $message"}
+    if {![regexp {^step [0-9]+ } $message]} {set message "step [expr {$count + 1}]: $message"}
     say $message error
 }
 
@@ -1646,13 +1655,15 @@ proc ::tessary_sim::run {} {
     if {$running || !$steppable} return
     set running 1
     controls
-    after 0 [namespace code [list tick [incr gen]]]
+    variable timer [after 0 [namespace code [list tick [incr gen]]]]
 }
 
 proc ::tessary_sim::pause {} {
     variable running
+    variable timer
     if {!$running} return
     set running 0
+    after cancel $timer
     controls
 }
 
@@ -1665,11 +1676,12 @@ proc ::tessary_sim::tick {generation} {
     variable running
     variable gen
     variable period
+    variable timer
     if {!$running || $generation != $gen} return
     step
     update idletasks
     if {$running && $generation == $gen} {
-        after $period [namespace code [list tick $generation]]
+        set timer [after $period [namespace code [list tick $generation]]]
     }
 }
 
@@ -2024,10 +2036,13 @@ proc ::tessary_sim::main {argv} {
     variable options
     variable usage
     variable policies
-    if {[catch {cmdline::getoptions argv $options $usage} opts]} {
-        finish $opts [expr {$::errorCode eq {CMDLINE USAGE} ? 0 : 2}]
-    }
     set prefix "[file tail $::argv0]: "
+    set words $argv
+    if {[catch {cmdline::getoptions argv $options $usage} opts]} {
+        if {[llength $argv]} {finish "${prefix}bad option '[lindex $argv 0]'\n$opts" 2}
+        if {[lindex $words end] in {-help -?}} {finish $opts 0}
+        finish "${prefix}option [lindex $words end] needs a value\n$opts" 2
+    }
     if {[llength $argv] > 1} {finish "${prefix}one program at most\n[cmdline::usage $options $usage]" 2}
     if {[dict get $opts on-error] ni $policies} {
         finish "${prefix}bad policy '[dict get $opts on-error]': [join $policies {, }] expected" 2
