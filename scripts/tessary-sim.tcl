@@ -65,6 +65,8 @@ namespace eval ::tessary_sim {
     variable running 0     ;# a run is on
     variable gen 0         ;# generation of the run's timer chain
     variable timer ""      ;# the run's next step
+    variable refreshed 0   ;# when the panels were last refreshed, in milliseconds
+    variable deferred ""   ;# a refresh put off during a fast run
     variable busy 0        ;# a step is under way (a dialog may be open)
     variable count 0       ;# steps committed since the last reset
     variable counter ""    ;# the counter's text
@@ -531,7 +533,7 @@ proc ::tessary_sim::hist::range {id k0 count} {
     set statuses [lrepeat $pad none]
     set values [lrepeat $pad 0]
     set k [expr {$k0 + $pad - $first}]
-    set m [expr {$count - $pad}]
+    set m [expr {min($count - $pad, [string length $st($id)] - $k)}]
     if {$m > 0} {
         binary scan $st($id) @${k}c$m bytes
         binary scan $val($id) @[expr {$k * $width}]$format$m numbers
@@ -1430,15 +1432,13 @@ proc ::tessary_sim::show_chart_marks {} {
 }
 
 # Shows the locals (their values after the last committed step) when the
-# panel is shown; returns them for the chronogram.
+# panel is shown.
 proc ::tessary_sim::show_locals {} {
     variable w
     variable locals
     variable show_locals
-    variable charted
-    if {!$show_locals && ![llength $charted]} {return {}}
+    if {!$show_locals} return
     set all [program_locals]
-    if {!$show_locals} {return $all}
     dict for {name info} $all {
         if {![dict exists $locals $name]} continue
         set status [dict get $info status]
@@ -1450,7 +1450,6 @@ proc ::tessary_sim::show_locals {} {
         $w(locals) set [dict get $locals $name] value $text
         $w(locals) item [dict get $locals $name] -tags $status
     }
-    return $all
 }
 
 # A click in the chart column of a local adds it to the chronogram or takes
@@ -1519,7 +1518,7 @@ proc ::tessary_sim::chart_signals {} {
 }
 
 # Records the step just committed: inputs as sent, outputs with their
-# statuses, charted locals.
+# statuses, charted locals (from locals, as the locals subcommand gives them).
 proc ::tessary_sim::record {statuses locals} {
     variable charted
     set values {}
@@ -1537,7 +1536,6 @@ proc ::tessary_sim::record {statuses locals} {
         }
     }
     hist::record $values
-    chrono::stepped
 }
 
 # --- Stepping -----------------------------------------------------------------
@@ -1604,13 +1602,39 @@ proc ::tessary_sim::step_under {chosen} {
 proc ::tessary_sim::committed {} {
     variable obj
     variable count
+    variable charted
     incr count
     show_count
-    set statuses [$obj statuses]
-    show_outputs $statuses
-    set locals [show_locals]
-    record $statuses $locals
+    record [$obj statuses] [expr {[llength $charted] ? [program_locals] : {}}]
     scenario::record $count
+    refresh
+}
+
+# The panels and the chronogram after a step. Drawing them costs more than
+# a step, so a run refreshes them at most 25 times a second, however short
+# its period, and once more when it pauses.
+proc ::tessary_sim::refresh {} {
+    variable running
+    variable refreshed
+    variable deferred
+    if {!$running || [clock milliseconds] - $refreshed >= 40} {
+        refresh_now
+    } elseif {$deferred eq ""} {
+        set deferred [after 40 [namespace code refresh_now]]
+    }
+}
+
+proc ::tessary_sim::refresh_now {} {
+    variable obj
+    variable steppable
+    variable refreshed [clock milliseconds]
+    variable deferred
+    after cancel $deferred
+    set deferred ""
+    if {$obj eq "" || !$steppable} return
+    show_outputs [$obj statuses]
+    show_locals
+    chrono::stepped
 }
 
 # A step that was not committed: the package's message, without the line
@@ -1665,6 +1689,7 @@ proc ::tessary_sim::pause {} {
     set running 0
     after cancel $timer
     controls
+    refresh_now
 }
 
 proc ::tessary_sim::toggle_run {} {
