@@ -10,7 +10,8 @@
 # findings go to BUILD_DIR/campaign/<target>/. Then merges the corpus with
 # the new inputs (libFuzzer -merge=1, keeping what adds coverage to the
 # seeds), keeps at most FUZZ_CAP grown inputs (the smallest), and prints
-# one line per target: executions, coverage, corpus size, findings.
+# one line per target: executions, processor seconds, coverage, corpus
+# size, findings.
 # FUZZ_TIME=0 only merges (and caps) the corpora.
 #
 # Environment: FUZZ_TIME (default 600), FUZZ_RUNS (10000000), FUZZ_JOBS
@@ -28,15 +29,16 @@ targets=$(cd "$root/fuzz" && ls ./*_fuzz.cc | sed 's|^\./||; s/\.cc$//')
 # The entropic schedule of libFuzzer spends most of each run updating the
 # frequencies of tens of thousands of features here (six times slower):
 # the plain schedule is used.
-common=(-entropic=0 -timeout=60 -print_final_stats=1)
+common=(-entropic=0 -timeout=60 -print_final_stats=1 -close_fd_mask=3)
 
+# The processor time of the run (user and system seconds) goes to $dir/cpu.
 fuzz_one() {
-  local t=$1 dir=$out/$1
+  local t=$1 dir=$out/$1 TIMEFORMAT='%U %S'
   rm -rf "$dir"
   mkdir -p "$dir/grown" "$dir/findings"
-  "$build/fuzz/$t" "${common[@]}" -runs="$runs" -max_total_time="$time_limit" \
+  { time "$build/fuzz/$t" "${common[@]}" -runs="$runs" -max_total_time="$time_limit" \
     -dict="$root/fuzz/${t%%_*}.dict" -artifact_prefix="$dir/findings/" \
-    "$dir/grown" "$root/fuzz/corpus/$t" >"$dir/log" 2>&1
+    "$dir/grown" "$root/fuzz/corpus/$t" >"$dir/log" 2>&1; } 2>"$dir/cpu"
 }
 
 # Keeps in fuzz/corpus/<t>/ the inputs, old and new, that add coverage to
@@ -57,10 +59,12 @@ merge_one() {
   cp "$dir/merge/"* "$corpus/" 2>/dev/null || true
 }
 
-# executions, cov, ft, grown corpus size and findings of one target
+# executions, processor seconds, cov, ft, grown corpus size and findings of
+# one target
 report_one() {
-  local t=$1 dir=$out/$1 execs=0 cov=- ft=- findings=0 last
+  local t=$1 dir=$out/$1 execs=0 cpu=0 cov=- ft=- findings=0 last
   if [ -f "$dir/log" ]; then
+    cpu=$(awk '{ printf "%d", $1 + $2 }' "$dir/cpu" 2>/dev/null)
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
     last=$(grep -a ' cov: ' "$dir/log" | tail -n 1)
     cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
@@ -70,8 +74,8 @@ report_one() {
   fi
   local grown
   grown=$(find "$root/fuzz/corpus/$t" -maxdepth 1 -type f | wc -l)
-  printf '%-22s %10s executions  cov %5s  ft %6s  corpus %3s  findings %s\n' \
-    "$t" "${execs:-0}" "${cov:--}" "${ft:--}" "$grown" "$findings"
+  printf '%-22s %10s executions  cpu %6s s  cov %5s  ft %6s  corpus %3s  findings %s\n' \
+    "$t" "${execs:-0}" "${cpu:-0}" "${cov:--}" "${ft:--}" "$grown" "$findings"
 }
 
 for t in $targets; do

@@ -30,10 +30,19 @@ for target in trellic_parse_fuzz trellic_print_fuzz trellic_trans_fuzz; do
   cp "$root/tests/fixtures/ec/language.ec" "$seeds/fixture_language.ec"
 done
 
-seeds=$root/fuzz/corpus/brindle_reader_fuzz/seeds
+seeds=$root/fuzz/corpus/brindle_run_fuzz/seeds
 mkdir -p "$seeds"
 rm -f "$seeds"/gen_* "$seeds"/fixture_*
 gen_ec "$seeds" 6
+# Programs followed by a NUL and the bytes of their input values.
+for seed in $(seq 1 6); do
+  for sound in "" --sound; do
+    { $gen_ec "$seed" $sound
+      python3 -c 'import random, sys
+sys.stdout.buffer.write(b"\0" + random.Random(int(sys.argv[1])).randbytes(96))' "$seed"
+    } >"$seeds/gen_ec_values${sound:+_sound}_$seed"
+  done
+done
 for fixture in "$root"/tests/fixtures/ec/*.ec; do
   cp "$fixture" "$seeds/fixture_$(basename "$fixture")"
 done

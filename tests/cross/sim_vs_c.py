@@ -24,6 +24,7 @@ still differs (to be kept as tests/cross/regress/<name>.ec, with a line
 difference, 2 when a tool cannot run at all.
 """
 import argparse
+import contextlib
 import os
 import shutil
 import subprocess
@@ -51,7 +52,9 @@ def generated_cases(first, count, depth):
             for s in range(first, first + count)]
 
 
-def regression_cases(folder):
+def regression_cases(folder, sound=True):
+    """The kept cases of folder: its .ec files, each with the seed of its
+    inputs on a line "-- inputs SEED" (1 without one)."""
     cases = []
     for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
         if not name.endswith(".ec"):
@@ -64,10 +67,41 @@ def regression_cases(folder):
             if line.startswith("-- inputs "):
                 seed = int(line.split()[2])
         p = m.read_program(text)
-        m.check(p, sound=True)
+        m.check(p, sound=sound)
         ident = "r_" + "".join(ch if ch.isalnum() else "_" for ch in name[:-3])
         cases.append(Case(ident, p, seed, path))
     return cases
+
+
+def run_tcl_jobs(args, work, script, cases, job_line, output):
+    """Runs script (a list: the file in tests/cross/, then the arguments
+    after the jobs file) in one tclsh (args.tclsh, with args.lib and
+    LD_PRELOAD=args.tcl_preload) on a jobs file of one job_line(case) per
+    case. When tclsh dies (a fatal error of the simulator ends the process),
+    runs the cases whose output(case) was not written one by one, so that
+    the fault is pinned on its program. Returns {ident: what tclsh said}
+    for the cases that still fail."""
+    env = dict(os.environ)
+    if args.tcl_preload.strip():
+        env["LD_PRELOAD"] = args.tcl_preload
+    errors = {}
+
+    def drive(batch):
+        jobs = os.path.join(work, "jobs")
+        with open(jobs, "w") as f:
+            for c in batch:
+                f.write(job_line(c) + "\n")
+        return subprocess.run([args.tclsh, os.path.join(HERE, script[0]), args.lib, jobs] +
+                              script[1:], capture_output=True, text=True, env=env)
+
+    r = drive(cases)
+    if r.returncode != 0:
+        for c in cases:
+            if not os.path.exists(output(c)):
+                r1 = drive([c])
+                if r1.returncode != 0:
+                    errors[c.ident] = (r1.stdout + r1.stderr).strip()[-2000:]
+    return errors
 
 
 class Runner:
@@ -105,31 +139,10 @@ class Runner:
             sys.exit("sim_vs_c: the C program failed:\n%s" % r.stderr[:2000])
 
     def run_tcl(self, cases):
-        """Runs every case in one tclsh; when it dies (a fatal error of the
-        simulator ends the process), runs the cases left one by one so that
-        the fault is pinned on its program."""
-        env = dict(os.environ)
-        if self.a.tcl_preload.strip():
-            env["LD_PRELOAD"] = self.a.tcl_preload
-        errors = {}
-
-        def drive(batch):
-            jobs = os.path.join(self.work, "jobs")
-            with open(jobs, "w") as f:
-                for c in batch:
-                    f.write("%s %s %s\n" % (self.path(c, ".ec"), self.path(c, ".in"),
-                                            self.path(c, ".tcl.out")))
-            return subprocess.run([self.a.tclsh, os.path.join(HERE, "drive.tcl"), self.a.lib,
-                                   jobs], capture_output=True, text=True, env=env)
-
-        r = drive(cases)
-        if r.returncode != 0:
-            for c in cases:
-                if not os.path.exists(self.path(c, ".tcl.out")):
-                    r1 = drive([c])
-                    if r1.returncode != 0:
-                        errors[c.ident] = (r1.stdout + r1.stderr).strip()[-2000:]
-        return errors
+        line = lambda c: "%s %s %s" % (self.path(c, ".ec"), self.path(c, ".in"),
+                                       self.path(c, ".tcl.out"))
+        return run_tcl_jobs(self.a, self.work, ["drive.tcl"], cases, line,
+                            lambda c: self.path(c, ".tcl.out"))
 
     def compare(self, case, tcl_error):
         """The first difference of one case, as a text, or None."""
@@ -170,36 +183,54 @@ class Runner:
         return found
 
 
-def shrink_case(args, case):
-    """A smaller program of the case that still differs."""
+def shrink_case(args, case, runner, differs, sound, budget):
+    """A smaller program of the case for which differs(runner(args,
+    work).check([case])) still holds, within the language (sound with
+    sound), in at most budget runs."""
 
-    def differs(p):
-        work = tempfile.mkdtemp(prefix="sim_vs_c_shrink_")
+    def fails(p):
+        work = tempfile.mkdtemp(prefix="cross_shrink_")
         try:
-            return bool(Runner(args, work).check([Case(case.ident, p, case.input_seed, "")]))
+            return differs(runner(args, work).check([Case(case.ident, p, case.input_seed, "")]))
         finally:
             shutil.rmtree(work, ignore_errors=True)
 
-    return m.shrink(case.program, differs, sound=True, budget=400)
+    return m.shrink(case.program, fails, sound=sound, budget=budget)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def arguments(description):
+    """The options of the cross-checks; the caller adds its own."""
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument("--tclsh", required=True)
     ap.add_argument("--lib", required=True, help="the folder of libbrindle.so and pkgIndex.tcl")
     ap.add_argument("--tcl-preload", default="", help="LD_PRELOAD for tclsh only")
-    ap.add_argument("--cc", default="cc")
     ap.add_argument("--first", type=int, default=1)
     ap.add_argument("--seeds", type=int, default=300)
     ap.add_argument("--steps", type=int, default=50)
     ap.add_argument("--depth", type=int, default=3, help="expression depth of the generator")
-    ap.add_argument("--regress", default=os.path.join(HERE, "regress"))
     ap.add_argument("--work", help="keep the files in this folder")
     ap.add_argument("--shrink", action="store_true")
-    a = ap.parse_args()
-    work = a.work or tempfile.mkdtemp(prefix="sim_vs_c_")
+    return ap
+
+
+@contextlib.contextmanager
+def work_folder(a, prefix):
+    """a.work, or a fresh folder removed at the end."""
+    work = a.work or tempfile.mkdtemp(prefix=prefix)
     os.makedirs(work, exist_ok=True)
     try:
+        yield work
+    finally:
+        if not a.work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = arguments(__doc__.split("\n\n")[0])
+    ap.add_argument("--cc", default="cc")
+    ap.add_argument("--regress", default=os.path.join(HERE, "regress"))
+    a = ap.parse_args()
+    with work_folder(a, "sim_vs_c_") as work:
         cases = generated_cases(a.first, a.seeds, a.depth) + regression_cases(a.regress)
         found = Runner(a, work).check(cases)
         for c in cases:
@@ -207,14 +238,11 @@ def main():
                 print("%s (%s): %s" % (c.ident, c.origin, found[c.ident]))
         if found and a.shrink:
             for c in [c for c in cases if c.ident in found][:3]:
-                small = shrink_case(a, c)
+                small = shrink_case(a, c, Runner, bool, sound=True, budget=400)
                 print("\nshrunk %s, inputs seed %d:" % (c.origin, c.input_seed))
                 print(m.print_program(small, "inputs %d" % c.input_seed), end="")
         print("%d programs, %d steps each: %d differ" % (len(cases), a.steps, len(found)))
         return 1 if found else 0
-    finally:
-        if not a.work:
-            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -194,7 +194,9 @@ TOKEN = re.compile(r"\s*(?:--[^\n]*\n?\s*)*(\d+\.\d*(?:[eE][-+]?\d+)?|\d+[eE][-+
 
 
 class Reader:
-    """Reads back what print_program writes (and nothing more)."""
+    """Reads back what print_program writes, and what trellic prints of
+    such a program: `not(x)`, `# (` and negative values such as -5 or
+    -2.500000E+00."""
 
     def __init__(self, text):
         self.tokens = []
@@ -262,7 +264,9 @@ class Reader:
 
     def exp(self):
         t = self.take()
-        if t in ("pre", "current", "real", "-"):
+        if t == "-" and re.match(r"\d", self.peek() or ""):
+            return lit("-" + self.take())  # a negative value, as -simp prints it
+        if t in ("pre", "current", "real", "-", "not"):
             self.take("(")
             e = op({"-": "neg"}.get(t, t), self.exp())
             self.take(")")
@@ -284,11 +288,18 @@ class Reader:
             a = self.exp()
             self.take("else")
             e = op("if", c, a, self.exp())
-        elif self.peek() == "not":
-            self.take()
-            e = op("not", self.exp())
         else:
-            a = self.exp()
+            if self.peek() == "not":  # (not x), or trellic's (not(x) op y)
+                self.take()
+                a = op("not", self.exp())
+                if self.peek() == ")":
+                    self.take()
+                    return a
+            else:
+                a = self.exp()
+                if self.peek() == ")":  # trellic's not(x): one expression in parentheses
+                    self.take()
+                    return a
             o = self.take()
             e = op(o, a, self.exp())
         self.take(")")
@@ -632,13 +643,36 @@ class Folder:
     def __init__(self, p):
         self.p = p
         self.var_forms = {}
+        self.folding = []  # the variables whose equations are being folded, innermost last
+        # Variables in whose equation a rule folds reals in a way that holds
+        # for finite values only (see real_fold_outside_ieee).
+        self.real_folds = set()
 
     def var(self, x):
         if x not in self.var_forms:
             self.var_forms[x] = None
+            self.folding.append(x)
             self.var_forms[x] = self.exp(self.p.eqs[x])
+            self.folding.pop()
         form = self.var_forms[x]
         return form if form is not None else ("var", x)
+
+    def real_fold_outside_ieee(self, e, args):
+        """Whether the rule for e, on the simplified operands args, folds
+        reals by an identity that IEEE arithmetic keeps for finite values
+        only: x * 0.0 and 0.0 * x are 0.0 (NaN for an infinite or NaN x),
+        x + 0.0 and 0.0 + x are x (+0.0 for x = -0.0), 0.0 - x is -x, and
+        a = a, a <= a, a >= a are true, a <> a, a < a, a > a false (the
+        opposite for a NaN)."""
+        rzero = [f[0] == "rval" and f[1] == 0.0 for f in args]
+        o = e.op
+        if o in ("+", "*"):
+            return any(rzero)
+        if o == "-":
+            return rzero[0]
+        if o in EQUALITY + ORDER and args[0] == args[1] and args[0][0] != "rval":
+            return Checker(self.p).infer(e.args[0])[0] == REAL
+        return False
 
     def exp(self, e):
         o = e.op
@@ -658,6 +692,8 @@ class Folder:
         if o == "when":
             return ("when", self.exp(e.args[0]), ("var", e.args[1].text))
         args = [self.exp(a) for a in e.args]
+        if self.folding and self.real_fold_outside_ieee(e, args):
+            self.real_folds.add(self.folding[-1])
         rule = getattr(self, "rule_" + RULE_NAMES.get(o, ""), None)
         return rule(*args) if rule else (o,) + tuple(args)
 
@@ -909,9 +945,12 @@ def raw(e):
 
 
 def check_folding(p):
+    """The variables in whose equations -simp folds reals by an identity
+    that holds for finite values only (Folder.real_fold_outside_ieee)."""
     f = Folder(p)
     for x in p.order:
         f.var(x)
+    return f.real_folds
 
 
 # ---- Shrinking --------------------------------------------------------------------------------

@@ -86,6 +86,46 @@ class Check(unittest.TestCase):
                     self.assertIn(message, str(caught.exception))
 
 
+class Folding(unittest.TestCase):
+    # (equations replaced, the variables whose folding holds for finite reals only)
+    CASES = [
+        ({}, set()),
+        ({"w": "(r * 0.0)"}, {"w"}),
+        ({"w": "(0.0 + (r * 2.0))"}, {"w"}),
+        ({"w": "(0.0 - r)"}, {"w"}),
+        ({"w": "(r - 0.0)"}, set()),  # x - 0.0 is x for every x, -0.0 and NaN included
+        ({"w": "(r * 1.0)"}, set()),
+        ({"o": "(if (r = r) then 1 else 0)"}, {"o"}),  # false for a NaN
+        ({"o": "(if ((r * 2.0) >= (r * 2.0)) then 1 else 0)"}, {"o"}),
+        ({"o": "(if (i = i) then 1 else 0)"}, set()),  # exact for ints
+        ({"o": "(i * 0)"}, set()),
+    ]
+
+    def test_real_folds(self):
+        for eqs, folds in self.CASES:
+            with self.subTest(eqs=eqs):
+                self.assertEqual(m.check_folding(program(**eqs)), folds)
+
+
+class TrellicForms(unittest.TestCase):
+    # what trellic prints of an expression, and the same in the model's form
+    CASES = [
+        ("not(b)", "(not b)"),
+        ("(not(b) or c)", "((not b) or c)"),
+        ("(not((i > 0)) and not(not(b)))", "((not (i > 0)) and (not (not b)))"),
+        ("# ((b and c), not(c))", "#((b and c), (not c))"),
+        ("(-5 + (i + 3))", "(-5 + (i + 3))"),
+        ("(-2.500000E+00 * -(r))", "(-2.500000E+00 * -(r))"),
+    ]
+
+    def test_read(self):
+        for trellic, model in self.CASES:
+            with self.subTest(trellic=trellic):
+                e = m.Reader(trellic).exp()
+                self.assertEqual(m.print_exp(e), model)
+                self.assertEqual(m.print_exp(m.Reader(model).exp()), model)
+
+
 class Generated(unittest.TestCase):
     def test_programs_check_and_read_back(self):
         for seed in range(1, 200):
