@@ -67,6 +67,7 @@ namespace eval ::tessary_sim {
     variable timer ""      ;# the run's next step
     variable refreshed 0   ;# when the panels were last refreshed, in milliseconds
     variable deferred ""   ;# a refresh put off during a fast run
+    variable stale ""      ;# statuses of a committed step not shown yet, "" for none
     variable busy 0        ;# a step is under way (a dialog may be open)
     variable count 0       ;# steps committed since the last reset
     variable counter ""    ;# the counter's text
@@ -1216,7 +1217,9 @@ proc ::tessary_sim::open_dialog {} {
 # Stops what the program drives (run, replay, recordings) and deletes it.
 proc ::tessary_sim::close_program {} {
     variable obj
+    variable stale ""
     pause
+    forget_refresh
     scenario::stop
     stop_recordings
     if {$obj ne ""} {rename $obj {}}
@@ -1603,16 +1606,18 @@ proc ::tessary_sim::committed {} {
     variable obj
     variable count
     variable charted
+    variable stale [$obj statuses]
     incr count
     show_count
-    record [$obj statuses] [expr {[llength $charted] ? [program_locals] : {}}]
+    record $stale [expr {[llength $charted] ? [program_locals] : {}}]
     scenario::record $count
     refresh
 }
 
 # The panels and the chronogram after a step. Drawing them costs more than
 # a step, so a run refreshes them at most 25 times a second, however short
-# its period, and once more when it pauses.
+# its period, and once more when it pauses. Only a committed step is shown:
+# the statuses are those it left, whatever failed after it.
 proc ::tessary_sim::refresh {} {
     variable running
     variable refreshed
@@ -1625,16 +1630,21 @@ proc ::tessary_sim::refresh {} {
 }
 
 proc ::tessary_sim::refresh_now {} {
-    variable obj
-    variable steppable
     variable refreshed [clock milliseconds]
+    variable stale
+    forget_refresh
+    if {$stale eq ""} return
+    show_outputs $stale
+    set stale ""
+    show_locals
+    chrono::stepped
+}
+
+# Drops a pending refresh (a reset or another program makes it pointless).
+proc ::tessary_sim::forget_refresh {} {
     variable deferred
     after cancel $deferred
     set deferred ""
-    if {$obj eq "" || !$steppable} return
-    show_outputs [$obj statuses]
-    show_locals
-    chrono::stepped
 }
 
 # A step that was not committed: the package's message, without the line
@@ -1653,6 +1663,8 @@ proc ::tessary_sim::reset {} {
     variable count
     if {$busy || !$steppable} return
     $obj reset
+    variable stale ""
+    forget_refresh
     set count 0
     show_count
     clear_outputs
@@ -2014,8 +2026,10 @@ proc ::tessary_sim::build_outputs {frame} {
 proc ::tessary_sim::build_locals {frame} {
     variable w
     set area [panel $frame Locals]
-    set w(locals) [tree $area {chart 44 name 100 type 60 value 110}]
-    $w(locals) column chart -anchor center -minwidth 44
+    set chart [expr {max(44, [font measure TkHeadingFont Chart] + 18)}]
+    set w(locals) [tree $area [list chart $chart name 100 type 60 value 110]]
+    $w(locals) column chart -anchor center -minwidth $chart
+    $w(locals) heading chart -anchor center
     bind $w(locals) <ButtonRelease-1> [namespace code {locals_click %x %y}]
     tooltip::tooltip $w(locals) "Click a box to draw the local in the chronogram"
     return $frame
