@@ -934,6 +934,7 @@ namespace eval ::tessary_sim::scenario {
     variable file ""       ;# the scenario replayed
     variable rows {}       ;# its rows, header excluded
     variable columns {}    ;# the input of each column, -1 for none
+    variable marks -1      ;# the #step column, where "reset" marks a reset
     variable next 0        ;# index of the next row to apply
     variable waiting 0     ;# a row is applied and waits for its step
 }
@@ -970,6 +971,15 @@ proc ::tessary_sim::scenario::record {step} {
     flush $out
 }
 
+# After a reset: a row with "reset" as its step and no input.
+proc ::tessary_sim::scenario::record_reset {} {
+    variable out
+    if {$out eq ""} return
+    set row [list reset {*}[lrepeat [llength [::tessary_sim::connectable inputs]] ""]]
+    puts $out [csv::join $row]
+    flush $out
+}
+
 # The rows of a CSV file, each a list of fields; blank lines are skipped.
 proc ::tessary_sim::scenario::read_rows {path} {
     set f [open $path r]
@@ -990,14 +1000,20 @@ proc ::tessary_sim::scenario::read_rows {path} {
     return $rows
 }
 
-# Loads a scenario for replay: error when it names no input.
+# Loads a scenario for replay: error when it names no input. The format
+# is that of the package's traces, so a trace replays as it is: a #step
+# column (a row whose step is "reset" resets the program), one column per
+# input given, other columns ignored.
 proc ::tessary_sim::scenario::load {path} {
     variable file
     variable rows
     variable columns
+    variable marks
     variable next
     variable waiting
     set all [read_rows $path]
+    lset all 0 0 [string trimleft [lindex $all 0 0] "\uFEFF"]
+    set marks [lsearch -exact [lindex $all 0] "#step"]
     set names {}
     foreach input [::tessary_sim::connectable inputs] {
         dict set names [dict get [lindex $::tessary_sim::inputs $input] name] $input
@@ -1035,8 +1051,9 @@ proc ::tessary_sim::scenario::before_step {} {
     variable waiting
     variable file
     if {$waiting} {return 1}
+    skip_resets
     if {$next >= [llength $rows]} {
-        ::tessary_sim::say "replayed [llength $rows] steps of [file tail $file]"
+        ::tessary_sim::say "replayed [steps] steps of [file tail $file]"
         stop
         return 0
     }
@@ -1049,6 +1066,29 @@ proc ::tessary_sim::scenario::before_step {} {
         return 0
     }
     return 1
+}
+
+# The rows that are steps, not resets.
+proc ::tessary_sim::scenario::steps {} {
+    variable rows
+    variable marks
+    set n 0
+    foreach row $rows {
+        if {[string trim [lindex $row $marks]] ne "reset"} {incr n}
+    }
+    return $n
+}
+
+# The reset rows ahead, each applied as Reset would.
+proc ::tessary_sim::scenario::skip_resets {} {
+    variable rows
+    variable next
+    variable marks
+    while {$marks >= 0 && $next < [llength $rows]
+           && [string trim [lindex $rows $next $marks]] eq "reset"} {
+        ::tessary_sim::reset_now
+        incr next
+    }
 }
 
 proc ::tessary_sim::scenario::after_step {} {
@@ -1657,12 +1697,17 @@ proc ::tessary_sim::failed {message} {
 }
 
 proc ::tessary_sim::reset {} {
-    variable obj
     variable busy
     variable steppable
-    variable count
     if {$busy || !$steppable} return
+    reset_now
+}
+
+proc ::tessary_sim::reset_now {} {
+    variable obj
+    variable count
     $obj reset
+    scenario::record_reset
     variable stale ""
     forget_refresh
     set count 0
