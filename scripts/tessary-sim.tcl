@@ -1938,6 +1938,10 @@ proc ::tessary_sim::build_ui {} {
     wm protocol . WM_DELETE_WINDOW [namespace code quit]
     wm title . tessary-sim
     controls
+    # No narrower than the tool bar, which would be cut; the panels and
+    # the chronogram scroll, so two thirds of the height are enough.
+    update idletasks
+    wm minsize . [winfo reqwidth .bar] [expr {[winfo reqheight .] * 2 / 3}]
 }
 
 proc ::tessary_sim::build_menu {} {
