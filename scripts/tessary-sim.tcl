@@ -35,11 +35,7 @@ namespace eval ::tessary_sim {
 }
 
 package require Tk 8.6
-package require Tessary 2.0
 package require cmdline
-package require csv
-package require scrollutil_tile
-package require tooltip
 
 namespace eval ::tessary_sim {
     namespace eval in {}
@@ -2140,8 +2136,18 @@ proc ::tessary_sim::main {argv} {
     }
     variable policy [dict get $opts on-error]
     variable period [dict get $opts period]
+    require_packages
     build_ui
     if {[llength $argv]} {open_program [lindex $argv 0]}
+}
+
+# The packages of the window, loaded once the command line is read (the
+# usage and its errors need none of them).
+proc ::tessary_sim::require_packages {} {
+    package require Tessary 2.0
+    package require csv
+    package require scrollutil_tile
+    package require tooltip
 }
 
 # Ends the program with a message: on the standard output for the usage
