@@ -21,12 +21,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 stage=$work/stage prefix=/opt/tessary-test
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
-for f in bin/trellic bin/quorlet bin/tessary-run lib/tcltk/tessary2.0/libbrindle.so \
+for f in bin/trellic bin/quorlet bin/tessary-run bin/tessary-sim lib/tcltk/tessary2.0/libbrindle.so \
          lib/tcltk/tessary2.0/pkgIndex.tcl lib/tcltk/tessary2.0/inline.tcl include/tessary/dro_desc.h share/man/man1/trellic.1 \
-         share/man/man1/quorlet.1 share/man/man1/tessary-run.1 share/man/mann/Tessary.n; do
+         share/man/man1/quorlet.1 share/man/man1/tessary-run.1 share/man/man1/tessary-sim.1 share/man/mann/Tessary.n; do
   [ -f "$root/$f" ] || fail "not installed: $prefix/$f"
 done
-for f in trellic quorlet tessary-run; do [ -x "$root/bin/$f" ] || fail "$f not executable"; done
+for f in trellic quorlet tessary-run tessary-sim; do [ -x "$root/bin/$f" ] || fail "$f not executable"; done
 stray=$(cd "$stage" && find . -type f | grep -v "^\.$prefix/" || true)
 [ -z "$stray" ] || fail "installed outside the prefix: $stray"
 
