@@ -44,6 +44,7 @@ namespace eval ::tessary_sim {
     variable options {
         {period.arg 200 "milliseconds between two steps of a run"}
         {on-error.arg dialog "run-time error policy: dialog, abort, continue or error"}
+        {node.arg "" "run this node of a program of several nodes (trellic -inline)"}
     }
     variable usage "?options? ?PROGRAM.ec|PROGRAM.so?"
     variable policies {dialog abort continue error}
@@ -1228,12 +1229,29 @@ proc ::tessary_sim::connect {} {
     }
 }
 
-# Opens path in place of the program shown. A load error is shown in a
-# message box and the window keeps its program. 1 when opened.
-proc ::tessary_sim::open_program {path} {
-    if {[catch {load $path} loaded]} {
+# Opens path in place of the program shown; with a node, the node calls of
+# that node expanded by trellic -inline first. A load error, or trellic's
+# refusal, is shown in a message box and the window keeps its program. 1
+# when opened.
+proc ::tessary_sim::open_program {path {node ""}} {
+    set source $path
+    if {$node ne ""} {
+        puts stderr "[file tail $::argv0]: expanding the node calls of $node in '$path'\
+            with trellic -inline"
+        package require Tessary::inline 2.0
+        if {[catch {tessary::inline::expand $path $node} expanded]} {
+            tk_messageBox -parent . -icon error -title tessary-sim \
+                -message "Cannot expand node $node of [file tail $path]" -detail $expanded
+            return 0
+        }
+        set source $expanded
+    }
+    set failed [catch {load $source} loaded options]
+    if {$node ne ""} {file delete -force $source}
+    if {$failed} {
         set detail $loaded
-        if {[lrange $::errorCode 0 1] eq {TESSARY LOAD}} {set detail [lindex $::errorCode 2]}
+        set code [dict get $options -errorcode]
+        if {[lrange $code 0 1] eq {TESSARY LOAD}} {set detail [lindex $code 2]}
         tk_messageBox -parent . -icon error -title tessary-sim \
             -message "Cannot open [file tail $path]" -detail $detail
         return 0
@@ -2128,6 +2146,11 @@ proc ::tessary_sim::main {argv} {
         finish "${prefix}option [lindex $words end] needs a value\n$opts" 2
     }
     if {[llength $argv] > 1} {finish "${prefix}one program at most\n[cmdline::usage $options $usage]" 2}
+    set node [dict get $opts node]
+    set file [lindex $argv 0]
+    if {$node ne "" && ($file eq "" || ([file readable $file] && [is_dro $file]))} {
+        finish "${prefix}-node goes with an ec program\n[cmdline::usage $options $usage]" 2
+    }
     if {[dict get $opts on-error] ni $policies} {
         finish "${prefix}bad policy '[dict get $opts on-error]': [join $policies {, }] expected" 2
     }
@@ -2138,7 +2161,7 @@ proc ::tessary_sim::main {argv} {
     variable period [dict get $opts period]
     require_packages
     build_ui
-    if {[llength $argv]} {open_program [lindex $argv 0]}
+    if {[llength $argv]} {open_program [lindex $argv 0] $node}
 }
 
 # The packages of the window, loaded once the command line is read (the
