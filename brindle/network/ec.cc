@@ -228,7 +228,7 @@ void each_name(EcReader* r, IntList* names, int type, int clock, int line,
   EcType* t = r->net->define_type(type);
   for (IntList* l = names; l; l = l->next) {
     add(r->net, l->value, t, clock);
-    r->source.declaration_line[l->value] = line;
+    CheckSource::set_line(r->source.declaration_line, l->value, line);
   }
 }
 
@@ -431,7 +431,7 @@ void set_node_name(EcReader* r, int name) { r->net->node_name = name; }
 // The right-hand side takes the variable's type and clock; a leaf is shared
 // by every use of its name or literal and keeps its own.
 void define(EcReader* r, int var, Exp* e, int line) {
-  r->source.equation_line[var] = line;
+  CheckSource::set_line(r->source.equation_line, var, line);
   if (is_leaf(e->nature)) {
     EcType* t = e->type;
     int c = e->clock;
