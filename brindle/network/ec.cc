@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ec.tab.hh"
@@ -51,6 +52,11 @@ const Keyword SpecKeywords[] = {
 
 struct EcReader {
   FILE* input;
+  // The input is read a block at a time; pos..end is what is left of it.
+  enum { BLOCK = 1 << 16 };
+  std::unique_ptr<unsigned char[]> block{new unsigned char[BLOCK]};
+  const unsigned char* pos = nullptr;
+  const unsigned char* end = nullptr;
   int current = EOF;  // one character of look-ahead
   int line = 1;
   int nb_chars = 0;
@@ -82,12 +88,25 @@ namespace {
 
 // ------------------------------------------------------------ characters
 
-void advance(EcReader* r) {
-  r->current = getc_unlocked(r->input);  // one reader per file: no locking per character
-  if (r->current == EOF) return;
+// Reads the next block of the input; false at its end (or on a read error).
+bool refill(EcReader* r) {
+  size_t n = fread(r->block.get(), 1, EcReader::BLOCK, r->input);
+  r->pos = r->block.get();
+  r->end = r->pos + n;
+  return n > 0;
+}
+
+inline void advance(EcReader* r) {
+  if (r->pos == r->end && !refill(r)) {
+    r->current = EOF;
+    return;
+  }
+  r->current = *r->pos++;
   r->nb_chars++;
-  if (r->current == '\n') r->line++;
-  if (r->current == 0) printf("ICI (car %d)\n", r->nb_chars);
+  if (r->current == '\n')
+    r->line++;
+  else if (r->current == 0)
+    printf("ICI (car %d)\n", r->nb_chars);
 }
 
 bool is_space(int c) {
@@ -103,12 +122,12 @@ bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
   fatal("");
 }
 
-// Appends the current character to the lexeme and reads the next one.
-void take(EcReader* r) {
+// Appends the current character to the lexeme and reads the next one. The
+// lexeme is ended by its NUL once whole (lex_one).
+inline void take(EcReader* r) {
   if (r->lexeme_len >= MAX_LEXEME)
     Error("ec reader : lexeme longer than %d characters, line %d", MAX_LEXEME, r->line);
   r->lexeme[r->lexeme_len++] = static_cast<char>(r->current);
-  r->lexeme[r->lexeme_len] = 0;
   advance(r);
 }
 
@@ -146,12 +165,30 @@ int numeral(EcReader* r) {
   return real ? TK_RCONST : TK_ICONST;
 }
 
+// The keywords by their first letter (at most four share one).
+struct KeywordIndex {
+  struct Entry {
+    const Keyword* k;
+    int len;
+  };
+  Entry by_first[128][4] = {};
+  KeywordIndex() {
+    for (const Keyword& k : Keywords) {
+      Entry* e = by_first[static_cast<unsigned char>(k.text[0])];
+      while (e->k) e++;
+      *e = {&k, static_cast<int>(strlen(k.text))};
+    }
+  }
+};
+
 int word(EcReader* r) {
   while (is_letter(r->current) || is_digit(r->current)) take(r);
-  // Most words are identifiers: the first character rules out nearly every
-  // keyword before a full comparison.
-  for (const Keyword& k : Keywords)
-    if (k.text[0] == r->lexeme[0] && strcmp(k.text, r->lexeme) == 0) return k.code;
+  static const KeywordIndex index;
+  for (const KeywordIndex::Entry& e : index.by_first[static_cast<unsigned char>(r->lexeme[0])]) {
+    if (!e.k) break;
+    if (e.len == r->lexeme_len && memcmp(e.k->text, r->lexeme, static_cast<size_t>(e.len)) == 0)
+      return e.k->code;
+  }
   return TK_IDENT;
 }
 
@@ -209,16 +246,40 @@ int lex_one(EcReader* r, int* line) {
   *line = r->line;
   if (r->current == EOF) return -1;
   r->lexeme_len = 0;
-  r->lexeme[0] = 0;
-  if (is_digit(r->current)) return numeral(r);
-  if (is_letter(r->current)) return word(r);
-  if (strchr("#%&)+,./:;", r->current) && r->current) {
-    int c = r->current;
-    advance(r);
-    return c;
+  if (is_digit(r->current)) {
+    int code = numeral(r);
+    r->lexeme[r->lexeme_len] = 0;
+    return code;
   }
-  if (strchr("(*-<=>", r->current) && r->current) return pair_or_char(r);
-  unknown_char(r);
+  if (is_letter(r->current)) {
+    int code = word(r);
+    r->lexeme[r->lexeme_len] = 0;
+    return code;
+  }
+  r->lexeme[0] = 0;
+  switch (r->current) {
+    case '#':
+    case '%':
+    case '&':
+    case ')':
+    case '+':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case ';': {
+      int c = r->current;
+      advance(r);
+      return c;
+    }
+    case '(':
+    case '*':
+    case '-':
+    case '<':
+    case '=':
+    case '>': return pair_or_char(r);
+    default: unknown_char(r);
+  }
 }
 
 // ------------------------------------------------------------ declarations
@@ -228,7 +289,7 @@ void each_name(EcReader* r, IntList* names, int type, int clock, int line,
   EcType* t = r->net->define_type(type);
   for (IntList* l = names; l; l = l->next) {
     add(r->net, l->value, t, clock);
-    r->source.declaration_line[l->value] = line;
+    CheckSource::set_line(r->source.declaration_line, l->value, line);
   }
 }
 
@@ -431,7 +492,7 @@ void set_node_name(EcReader* r, int name) { r->net->node_name = name; }
 // The right-hand side takes the variable's type and clock; a leaf is shared
 // by every use of its name or literal and keeps its own.
 void define(EcReader* r, int var, Exp* e, int line) {
-  r->source.equation_line[var] = line;
+  CheckSource::set_line(r->source.equation_line, var, line);
   if (is_leaf(e->nature)) {
     EcType* t = e->type;
     int c = e->clock;

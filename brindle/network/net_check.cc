@@ -29,8 +29,24 @@ class Checker {
  private:
   Net* net;
   const CheckSource& source;
-  std::string where;  // "the equation of 'y' (line 4)"
+  // What is being checked, put in words only for a message ("the equation
+  // of 'y' (line 4)"): most programs have no type error.
+  enum { DECLARATION, EQUATION, TUPLE, ASSERTION } where_kind = EQUATION;
+  int where_index = 0;  // the symbol, the tuple's index or the assertion's
+  int where_line = 0;
+  struct Frame {
+    Exp* e;
+    int next;
+  };
+  std::vector<Frame> stack;  // of check, kept from one root to the next
   std::vector<Typed> results;
+
+  void set_where(decltype(where_kind) kind, int index, int line) {
+    where_kind = kind;
+    where_index = index;
+    where_line = line;
+  }
+  std::string where();
 
   [[noreturn]] void fail(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   std::string name(EcType* t);
@@ -48,7 +64,7 @@ class Checker {
 
   void check_declarations();
   void check_equation(int var, int line);
-  void check_tuple(const CheckSource::Tuple& t);
+  void check_tuple(int index);
   void check_assertion(int k, int sym, int line);
 };
 
@@ -57,7 +73,27 @@ void Checker::fail(const char* fmt, ...) {
   va_start(args, fmt);
   std::string what = vformat(fmt, args);
   va_end(args);
-  Error("type error in %s: %s", where.c_str(), what.c_str());
+  Error("type error in %s: %s", where().c_str(), what.c_str());
+}
+
+std::string Checker::where() {
+  switch (where_kind) {
+    case DECLARATION:
+      return format("the declaration of '%s' (line %d)", net->symbol(where_index), where_line);
+    case EQUATION:
+      return format("the equation of '%s' (line %d)", net->symbol(where_index), where_line);
+    case TUPLE: {
+      std::string vars;
+      int n = 0;
+      for (IntList* v = source.tuples[static_cast<size_t>(where_index)].vars; v; v = v->next, n++) {
+        if (n) vars += ", ";
+        vars += net->symbol(v->value);
+      }
+      return format("the equation of '%s' (line %d)", vars.c_str(), where_line);
+    }
+    case ASSERTION: return format("assertion %d (line %d)", where_index + 1, where_line);
+  }
+  return "";
 }
 
 std::string Checker::name(EcType* t) {
@@ -92,11 +128,7 @@ Typed Checker::leaf(Exp* e) {
 
 // Post-order on an explicit stack; returns the result of root.
 Typed Checker::check(Exp* root) {
-  struct Frame {
-    Exp* e;
-    int next;
-  };
-  std::vector<Frame> stack{{root, 0}};
+  stack.assign(1, {root, 0});
   results.clear();
   while (!stack.empty()) {
     Frame& f = stack.back();
@@ -290,9 +322,7 @@ void Checker::check_declarations() {
       if (!info || info->clock == net->base_clock) continue;
       IdentInfo* c = net->get_ident_info(info->clock);
       if (!c || c->type == net->bool_type) continue;  // undeclared: the normaliser says so
-      auto line = source.declaration_line.find(l->value);
-      where = format("the declaration of '%s' (line %d)", net->symbol(l->value),
-                     line == source.declaration_line.end() ? 0 : line->second);
+      set_where(DECLARATION, l->value, CheckSource::line_of(source.declaration_line, l->value));
       fail("clock '%s' is %s, bool expected", net->symbol(info->clock), name(c->type).c_str());
     }
   }
@@ -302,7 +332,7 @@ void Checker::check_equation(int var, int line) {
   IdentInfo* info = net->get_ident_info(var);
   if (!info || !info->definition || (info->datum.list && info->definition->nature == PROJ_n))
     return;
-  where = format("the equation of '%s' (line %d)", net->symbol(var), line);
+  set_where(EQUATION, var, line);
   Typed t = check(info->definition);
   if (t.type == info->type) return;
   if (t.literal && info->type == net->real_type) {
@@ -316,14 +346,11 @@ void Checker::check_equation(int var, int line) {
   fail("%s expression for %s %s variable", name(t.type).c_str(), article, declared.c_str());
 }
 
-void Checker::check_tuple(const CheckSource::Tuple& tuple) {
-  std::string vars;
+void Checker::check_tuple(int index) {
+  const CheckSource::Tuple& tuple = source.tuples[static_cast<size_t>(index)];
   int n = 0;
-  for (IntList* v = tuple.vars; v; v = v->next, n++) {
-    if (n) vars += ", ";
-    vars += net->symbol(v->value);
-  }
-  where = format("the equation of '%s' (line %d)", vars.c_str(), tuple.line);
+  for (IntList* v = tuple.vars; v; v = v->next) n++;
+  set_where(TUPLE, index, tuple.line);
   Typed t = check(tuple.e);
   if (!t.type || !t.type->is_tuple || t.type->nb_members() != n)
     fail("%s expression for %d variables", name(t.type).c_str(), n);
@@ -340,7 +367,7 @@ void Checker::check_tuple(const CheckSource::Tuple& tuple) {
 void Checker::check_assertion(int k, int sym, int line) {
   IdentInfo* info = net->get_ident_info(sym);
   if (!info || !info->definition) return;
-  where = format("assertion %d (line %d)", k + 1, line);
+  set_where(ASSERTION, k, line);
   check(info->definition);
 }
 
@@ -355,8 +382,8 @@ void Checker::run() {
   std::vector<Root> roots;
   for (IntList* list : {net->outputs, net->locals})
     for (IntList* l = list; l; l = l->next) {
-      auto line = source.equation_line.find(l->value);
-      if (line != source.equation_line.end()) roots.push_back({line->second, 0, l->value});
+      int line = CheckSource::line_of(source.equation_line, l->value);
+      if (line) roots.push_back({line, 0, l->value});
     }
   for (size_t i = 0; i < source.tuples.size(); i++)
     roots.push_back({source.tuples[i].line, 1, static_cast<int>(i)});
@@ -370,7 +397,7 @@ void Checker::run() {
   for (IntList* l = net->assertions; l; l = l->next) assertion_syms.push_back(l->value);
   for (const Root& r : roots) {
     if (r.kind == 0) check_equation(r.index, r.line);
-    if (r.kind == 1) check_tuple(source.tuples[static_cast<size_t>(r.index)]);
+    if (r.kind == 1) check_tuple(r.index);
     if (r.kind == 2) check_assertion(r.index, assertion_syms[static_cast<size_t>(r.index)], r.line);
   }
 }

@@ -28,16 +28,17 @@
 #pragma once
 
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "network/net.h"
 
 // What the reader tells the check about the program it read.
 struct CheckSource {
-  std::unordered_map<int, int> equation_line;     // variable -> line of its equation
-  std::unordered_map<int, int> declaration_line;  // variable -> line of its declaration
-  std::vector<int> assertion_line;                // in assertion order
+  // Lines by symbol, 0 where there is none (lines count from 1): a
+  // variable's equation and its declaration.
+  std::vector<int> equation_line;
+  std::vector<int> declaration_line;
+  std::vector<int> assertion_line;  // in assertion order
   struct Tuple {
     IntList* vars;
     Exp* e;
@@ -45,6 +46,14 @@ struct CheckSource {
   };
   std::vector<Tuple> tuples;          // tuple equations, in source order
   std::function<Exp*(Exp*)> to_real;  // the real of an integer literal leaf
+
+  static void set_line(std::vector<int>& lines, int sym, int line) {
+    if (static_cast<size_t>(sym) >= lines.size()) lines.resize(static_cast<size_t>(sym) * 2 + 64);
+    lines[static_cast<size_t>(sym)] = line;
+  }
+  static int line_of(const std::vector<int>& lines, int sym) {
+    return static_cast<size_t>(sym) < lines.size() ? lines[static_cast<size_t>(sym)] : 0;
+  }
 };
 
 // Needs a network filled by the reader (declarations, equations and
