@@ -346,7 +346,7 @@ void ItemCompiler::register_locals(Exp* e, int id) {
                                                       : nullptr;
     if (failed)  // the standard assertion failure, whatever NDEBUG says
       fatal(
-          format("%s: brindle/engine/item_compiler.cc:%d: EvalItem* EcExe::exp_to_eval_item(Exp*): "
+          format("%s: brindle/engine/item_compiler.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): "
                  "Assertion `%s' failed.\n",
                  program_invocation_short_name, __LINE__, failed)
               .c_str(),

@@ -6,7 +6,7 @@
 
 For the seeds S to S+N-1 (gen_ec.py --sound) and for every regression case
 of tests/cross/regress/*.ec, writes the program and K steps of random
-inputs, translates the program into a C step function (tests/gen/ec2c.py),
+inputs, translates the program into a C step function (tests/gen/c_step.py),
 compiles all of them into one program with CC, runs it, runs brindle on
 the same inputs (drive.tcl, one tclsh for all), and compares the output
 traces at every step: ints and bools equal, reals bit for bit. A step
@@ -33,7 +33,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gen"))
-import ec2c  # noqa: E402
+import c_step  # noqa: E402
 import ecmodel as m  # noqa: E402
 import gen_ec  # noqa: E402
 
@@ -126,7 +126,7 @@ class Runner:
         source = os.path.join(self.work, "sim.c")
         binary = os.path.join(self.work, "sim")
         with open(source, "w") as f:
-            f.write(ec2c.translate([(c.ident, c.program) for c in cases]))
+            f.write(c_step.translate([(c.ident, c.program) for c in cases]))
         cc = [self.a.cc, "-O0", "-ffp-contract=off", "-w", "-o", binary, source]
         r = subprocess.run(cc, capture_output=True, text=True)
         if r.returncode != 0:

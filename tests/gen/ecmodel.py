@@ -2,7 +2,7 @@
 variable whose right-hand side is an expression tree.
 
 Used by the random program generator (gen_ec.py), the translation to C
-(ec2c.py) and the cross-check tests. The module holds:
+(c_step.py) and the cross-check tests. The module holds:
 
 - the tree (Exp) and the program (Program, Var);
 - the printer, fully parenthesised so that trellic and brindle read the same
