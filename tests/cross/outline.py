@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "gen"))
 import ecmodel as m  # noqa: E402
 import sim_vs_c  # noqa: E402
 import xdiff  # noqa: E402
-from sim_vs_c import arguments, run_tcl_jobs, work_folder  # noqa: E402
+from sim_vs_c import run_tcl_jobs, work_folder  # noqa: E402
 
 MAX_LEVEL = 3  # nodes nest at most this deep
 CHANCE = 0.3  # of moving an eligible subexpression
@@ -158,22 +158,14 @@ class Runner(sim_vs_c.Runner):
                                    self.path(c, ".ec"), self.path(c, ".inline.ec")])
         errors = run_tcl_jobs(self.a, self.work, ["xdiff.tcl", "none"], cases, line,
                               lambda c: self.path(c, ".trace"))
-        found = {}
-        for c in cases:
-            d = self.compare(c, refused[c.ident], errors.get(c.ident))
-            if d:
-                found[c.ident] = d
-        return found
+        return sim_vs_c.differing(cases, lambda c: self.compare(c, refused[c.ident],
+                                                                errors.get(c.ident)))
 
 
 def main():
-    ap = arguments(__doc__.split("\n\n")[0])
-    ap.add_argument("--trellic", required=True)
-    a = ap.parse_args()
-    for tool in (a.trellic, a.tclsh):
-        if not os.access(tool, os.X_OK):
-            print("outline: cannot run %s" % tool)
-            return 2
+    a = xdiff.trellic_arguments(__doc__.split("\n\n")[0], "outline")
+    if a is None:
+        return 2
     with work_folder(a, "outline_") as work:
         cases = xdiff.generated_cases(a.first, a.seeds, a.depth)
         runner = Runner(a, work)

@@ -175,12 +175,17 @@ class Runner:
             self.write_inputs(c)
         self.run_c(cases)
         errors = self.run_tcl(cases)
-        found = {}
-        for c in cases:
-            d = self.compare(c, errors.get(c.ident))
-            if d:
-                found[c.ident] = d
-        return found
+        return differing(cases, lambda c: self.compare(c, errors.get(c.ident)))
+
+
+def differing(cases, difference):
+    """{ident: what differs} of the cases for which difference(case) says something."""
+    found = {}
+    for c in cases:
+        d = difference(c)
+        if d:
+            found[c.ident] = d
+    return found
 
 
 def shrink_case(args, case, runner, differs, sound, budget):

@@ -41,8 +41,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "gen"))
 import ecmodel as m  # noqa: E402
 import gen_ec  # noqa: E402
 import sim_vs_c  # noqa: E402
-from sim_vs_c import (Case, arguments, regression_cases, run_tcl_jobs, shrink_case,  # noqa: E402
-                      work_folder)
+from sim_vs_c import (Case, arguments, differing, regression_cases, run_tcl_jobs,  # noqa: E402
+                      shrink_case, work_folder)
 
 # The versions of a program, in the order xdiff.tcl numbers them.
 VERSIONS = ["program", "plain", "-simp", "-flat", "-clean", "-cleanall"]
@@ -394,22 +394,27 @@ class Runner(sim_vs_c.Runner):
         with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
             refused = dict(zip([c.ident for c in cases], pool.map(self.write, cases)))
         errors = self.run_tcl(cases)
-        found = {}
-        for c in cases:
-            d = self.compare(c, refused[c.ident], errors.get(c.ident))
-            if d:
-                found[c.ident] = d
-        return found
+        return differing(cases, lambda c: self.compare(c, refused[c.ident],
+                                                       errors.get(c.ident)))
 
 
-def main():
-    ap = arguments(__doc__.split("\n\n")[0])
+def trellic_arguments(description, name):
+    """The options of a cross-check of trellic, or None (said on the standard
+    output) when trellic or tclsh cannot run."""
+    ap = arguments(description)
     ap.add_argument("--trellic", required=True)
     a = ap.parse_args()
     for tool in (a.trellic, a.tclsh):
         if not os.access(tool, os.X_OK):
-            print("xdiff: cannot run %s" % tool)
-            return 2
+            print("%s: cannot run %s" % (name, tool))
+            return None
+    return a
+
+
+def main():
+    a = trellic_arguments(__doc__.split("\n\n")[0], "xdiff")
+    if a is None:
+        return 2
     with work_folder(a, "xdiff_") as work:
         kept = regression_cases(os.path.join(HERE, "xdiff_regress"), sound=False)
         for c in kept:
