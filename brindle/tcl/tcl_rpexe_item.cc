@@ -12,6 +12,7 @@
 #include "programs/droload.h"
 #include "support/errors.h"
 #include "tcl/tcl_rpexe_mng.h"
+#include "tcl/tcl_signal.h"
 
 static const char NOT_CONNECTED[] = " inputs/outputs not properly connected";
 static const char ABORT[] = "abort step";
@@ -28,7 +29,8 @@ static int text_result(Tcl_Interp* interp, const char* text) {
 }
 
 RPExeItem::~RPExeItem() {
-  stop_trace();  // the file complete
+  std::string failure = stop_trace();  // the file complete
+  if (!failure.empty()) fprintf(stderr, "trace: %s\n", failure.c_str());
   for (int i = 0; in_tab && i < nb_ins(); i++) delete in_tab[i];
   for (int i = 0; out_tab && i < nb_outs(); i++) delete out_tab[i];
   delete[] in_tab;
@@ -309,9 +311,19 @@ StepEnd RPExeItem::run_step(std::vector<bool> bad) {
   } guard(in_step);
   StepEnd end = steps->step(update_inputs(std::move(bad)));
   if (end != STEP_DONE) return end;
-  if (trace) trace->record(steps->step_number());
+  if (trace && !trace->record(steps->step_number())) trace_failure = trace->failed();
   update_all(out_tab, nb_outs());
   return end;
+}
+
+int RPExeItem::signal_pending(const std::string& prefix) {
+  const char* name = signal_taken();
+  if (!name) return 0;
+  call_error("%sstopped by the signal SIG%s", prefix.c_str(), name);
+  Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("SIGNAL", -1),
+                     Tcl_NewStringObj(name, -1)};
+  Tcl_SetObjErrorCode(mng->interp, Tcl_NewListObj(3, code));
+  return TCL_ERROR;
 }
 
 int RPExeItem::step_failed(const std::string& prefix) {
@@ -325,8 +337,9 @@ int RPExeItem::step_failed(const std::string& prefix) {
 // Inputs, the step under the policy, then outputs when it was committed.
 int RPExeItem::do_step() {
   if (unconnected != 0) return call_error(NOT_CONNECTED);
+  if (int code = signal_pending("")) return code;
   StepEnd end = run_step(std::vector<bool>(nb_ins()));
-  if (end == STEP_DONE) return TCL_OK;
+  if (end == STEP_DONE) return trace_written("");
   if (end == STEP_ABORTED) return call_error("step aborted");
   return step_failed("");
 }

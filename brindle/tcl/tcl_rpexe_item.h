@@ -26,12 +26,11 @@
 #include "programs/rpexe_virtual.h"
 #include "programs/step_policy.h"
 #include "programs/trace_recorder.h"
-#include "support/csv.h"
+#include "support/scenario.h"
 #include "tcl/tcl_rpexe_var.h"
 
 class RPExeMng;
 struct Side;
-struct ReplayColumns;
 
 class RPExeItem {
  public:
@@ -47,6 +46,7 @@ class RPExeItem {
   std::string deleted_name;              // the command's last name, once it is deleted
   std::unique_ptr<StepPolicy> steps;     // made by init_tabs
   std::unique_ptr<TraceRecorder> trace;  // while a trace is on
+  std::string trace_failure;             // the trace file a step could not write
 
   explicit RPExeItem(RPExeMng* mng);
   ~RPExeItem();
@@ -79,12 +79,16 @@ class RPExeItem {
   int locals();
   int errors();
   int connect_all(const char* prefix);
-  // trace start|stop|convert ..., replay <file.csv> ?-steps <n>?
+  // trace start|stop|convert ..., replay <file.csv> ?-steps <n>? ?-missing ...?
   int trace_op(int nparams, Tcl_Obj* const params[]);
   int replay(int nparams, Tcl_Obj* const params[]);
-  // Stops the trace, if one is on: the file complete; "" or its first
-  // write error.
+  // Stops the trace, if one is on: the files complete; "" or its first
+  // write error, as 'writing "FILE" failed: REASON'.
   std::string stop_trace();
+  // After a committed step: TCL_ERROR with errorCode TESSARY TRACE FILE
+  // REASON, the trace stopped, when the step's row could not be written;
+  // TCL_OK otherwise.
+  int trace_written(const std::string& prefix);
 
  private:
   int connect(Side& side, const char* var, const char* type);
@@ -108,10 +112,13 @@ class RPExeItem {
   TCV* direct_input(int i);
   int trace_start(int nparams, Tcl_Obj* const params[]);
   int trace_convert(int nparams, Tcl_Obj* const params[]);
-  int replay_rows(const std::string& path, const std::vector<CsvRecord>& rows, Tcl_WideInt limit);
-  bool replay_inputs(const CsvRecord& rec, ReplayColumns& cols, std::vector<bool>& bad);
-  int replay_steps(const std::string& path, const std::vector<CsvRecord>& rows, ReplayColumns& cols,
-                   Tcl_WideInt limit);
+  int replay_rows(ScenarioReader& reader, const std::vector<TraceVar>& columns,
+                  std::vector<std::unique_ptr<TCV>>& direct, Tcl_WideInt limit);
+  // The object error "replay: <message>" with errorCode TESSARY SCENARIO ...
+  int scenario_failed(const ScenarioError& e);
+  // TCL_ERROR with errorCode TESSARY SIGNAL <name> when a signal came since
+  // the last step (the message after prefix); 0 otherwise.
+  int signal_pending(const std::string& prefix);
 };
 
 int RPExeItem_callback(ClientData item, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
