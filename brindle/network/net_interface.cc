@@ -467,6 +467,7 @@ int NetInterface::init(const char* path, SymbolTable* t, int no_min, int bool_op
     if (!QUIET) std::fputs("syntax errors...\n", stderr);
     return 1;
   }
+  if (hold) held = hold_declared_ports(net);
   net->build();
   input_exps = new_array<Exp*>(net->nb_inputs);
   input_syms = new_array<int>(net->nb_inputs);

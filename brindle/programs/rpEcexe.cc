@@ -23,10 +23,11 @@ static int* status_tab(int n) {
   return tab;
 }
 
-int RPEcExe::init(const char* path, SymbolTable* table) {
+int RPEcExe::init(const char* path, SymbolTable* table, bool hold) {
   PoolScope scope(&pool);
   symbols = table;
   exe = new EcExec();
+  exe->hold = hold;
   if (exe->init(path, table) != 0) return 1;
   if (exe->net->node_name == 0) {
     Diagnostic("no node in ec file '%s'\n", path);
@@ -45,14 +46,14 @@ int RPEcExe::init(const char* path, SymbolTable* table) {
 
 // ---- loading from C++ ---------------------------------------------------------
 
-std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path) {
+std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, bool hold) {
   FatalScope scope(FatalScope::PRINT);
   std::string detail;
   try {
     std::unique_ptr<RPEcExe> p(new RPEcExe());
     p->symbols = new SymbolTable();
     p->owns_symbols = true;
-    if (p->init(path, p->symbols) == 0) return p;
+    if (p->init(path, p->symbols, hold) == 0) return p;
     detail = last_diagnostic();
   } catch (const FatalError& e) {
     detail = e.detail;
@@ -80,6 +81,7 @@ std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size) {
 
 // ---- interface ------------------------------------------------------------------
 
+const std::vector<HeldPort>* RPEcExe::held_ports() { return &exe->held; }
 const char* RPEcExe::name() { return symbols->symbol(exe->net->node_name); }
 int RPEcExe::nb_inputs() { return exe->nb_inputs; }
 int RPEcExe::nb_outputs() { return exe->nb_outputs; }

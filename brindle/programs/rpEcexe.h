@@ -59,12 +59,14 @@ class RPEcExe : public RPExe {
   // Loads and compiles path; 0 on success, 1 when the file cannot be read or
   // compiled or defines no node (the messages are already written). Fatal
   // errors of the reader and the engine go through the fatal handler.
-  int init(const char* path, SymbolTable* table);
+  int init(const char* path, SymbolTable* table, bool hold = false);
 
   // The loaders described above; the program owns its symbol table.
-  static std::unique_ptr<RPEcExe> load_file(const char* path);
+  // With hold, the ports of a declared type are held (network/net_hold.h).
+  static std::unique_ptr<RPEcExe> load_file(const char* path, bool hold = false);
   static std::unique_ptr<RPEcExe> load_text(const char* text, size_t size);
 
+  const std::vector<HeldPort>* held_ports() override;
   const char* name() override;
   int nb_inputs() override;
   const char* input_ident(int i) override;

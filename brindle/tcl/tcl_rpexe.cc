@@ -3,12 +3,23 @@
 // "droload".
 #include "tcl/tcl_rpexe.h"
 
+#include <cstring>
+
 #include "programs/rpEcexe.h"
+
+// Words after the file are ignored but -hold, which holds the ports of a
+// declared type (network/net_hold.h).
+static bool holds(int objc, Tcl_Obj* const objv[]) {
+  for (int k = 3; k < objc; k++)
+    if (strcmp(Tcl_GetString(objv[k]), "-hold") == 0) return true;
+  return false;
+}
 
 int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   return tcl_guard(interp, [&] {
-    return static_cast<RPExeMng*>(mng)->create_object(objc, objv, &RPExeItem::load_ec,
-                                                      "<ec_name> <file.ec>");
+    return static_cast<RPExeMng*>(mng)->create_object(
+        objc, objv, holds(objc, objv) ? &RPExeItem::load_ec_held : &RPExeItem::load_ec,
+        "<ec_name> <file.ec>");
   });
 }
 
@@ -16,9 +27,12 @@ int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 // object's RPExe, which owns all it loaded. No failure ends the process: the
 // reader's and the engine's diagnostics are already written when the load
 // fails, and their detail goes into errorCode.
-int RPExeItem::load_ec(const char* path) {
+int RPExeItem::load_ec(const char* path) { return load(path, false); }
+int RPExeItem::load_ec_held(const char* path) { return load(path, true); }
+
+int RPExeItem::load(const char* path, bool hold) {
   try {
-    program = RPEcExe::load_file(path).release();
+    program = RPEcExe::load_file(path, hold).release();
   } catch (const LoadError& e) {
     return mng->load_error("can't load ec file", e.detail);
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "network/net_hold.h"
 #include "programs/droload.h"
 #include "support/errors.h"
 #include "tcl/tcl_rpexe_mng.h"
@@ -409,6 +410,24 @@ int RPExeItem::locals() {
   return TCL_OK;
 }
 
+// held input -> {type <t> value <v>}, output made a local -> {type <t>}.
+int RPExeItem::held() {
+  Tcl_Obj* dict = Tcl_NewDictObj();
+  if (const std::vector<HeldPort>* ports = program->held_ports()) {
+    for (const HeldPort& p : *ports) {
+      Tcl_Obj* fields = Tcl_NewDictObj();
+      Tcl_DictObjPut(nullptr, fields, Tcl_NewStringObj("type", -1),
+                     Tcl_NewStringObj(p.type.c_str(), -1));
+      if (p.input)
+        Tcl_DictObjPut(nullptr, fields, Tcl_NewStringObj("value", -1),
+                       Tcl_NewStringObj(p.value.c_str(), -1));
+      Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj(p.name.c_str(), -1), fields);
+    }
+  }
+  Tcl_SetObjResult(mng->interp, dict);
+  return TCL_OK;
+}
+
 int RPExeItem::errors() {
   Tcl_SetObjResult(mng->interp, error_list());
   return TCL_OK;
@@ -439,12 +458,14 @@ enum Operation {
   OP_CONNECT,
   OP_TRACE,
   OP_REPLAY,
+  OP_HELD,
   OP_UNKNOWN
 };
 static const char* const OPERATIONS[] = {
     "test",     "dump",     "add_in",  "add_out", "step",     "reset",   "profile",
     "name",     "nb_ins",   "nb_outs", "in_name", "out_name", "in_type", "out_type",
-    "on_error", "statuses", "locals",  "errors",  "connect",  "trace",   "replay"};
+    "on_error", "statuses", "locals",  "errors",  "connect",  "trace",   "replay",
+    "held"};
 static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN, "ORDER OPERATIONS");
 
 static Operation operation_of(const char* word) {
@@ -528,9 +549,11 @@ static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const cha
     case OP_STATUSES:
     case OP_LOCALS:
     case OP_ERRORS:
+    case OP_HELD:
       if (nparams != 0) return item->call_error("no argument expected: %s", op_name);
       return op == OP_STATUSES ? item->statuses()
              : op == OP_LOCALS ? item->locals()
+             : op == OP_HELD   ? item->held()
                                : item->errors();
     case OP_CONNECT:
       if (nparams > 1) return item->call_error("arguments expected: connect ?<prefix>?");

@@ -57,6 +57,8 @@ class RPExeItem {
   // Loading steps: 0 on success, otherwise TCL_ERROR with the result set.
   int load_dro(const char* path);
   int load_ec(const char* path);
+  int load_ec_held(const char* path);  // ecload ... -hold
+  int load(const char* path, bool hold);
 
   const char* command_name();
   // Sets the two-line object error ("=> " then fmt) and returns TCL_ERROR.
@@ -77,6 +79,7 @@ class RPExeItem {
   int on_error(int nparams, Tcl_Obj* const params[]);
   int statuses();
   int locals();
+  int held();
   int errors();
   int connect_all(const char* prefix);
   // trace start|stop|convert ..., replay <file.csv> ?-steps <n>? ?-missing ...?
