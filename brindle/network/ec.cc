@@ -343,6 +343,7 @@ int EcParse(Net* n, SymbolTable* t, const char* path) {
   advance(&r);
   int status = ec_parse(&r);
   n->fix_lists();
+  if (status == 0) n->clock_constants();
   if (status == 0 && type_check) check_types(n, r.source);
   return status;
 }
