@@ -116,7 +116,7 @@ TEST(Csv, StreamReadsAcrossBlocks) {
       k++;
     }
     EXPECT_EQ(k, 9003u);
-    EXPECT_EQ(whole[9001].fields, (Fields{std::string(70000, 'q'), "\"\""}));
+    EXPECT_TRUE(whole[9001].fields == (Fields{std::string(70000, 'q'), "\""}));
     remove(path.c_str());
   }
 }

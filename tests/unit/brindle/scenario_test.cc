@@ -49,7 +49,9 @@ TEST(Scenario, ValuesAndTheirCanonicalText) {
     std::string out;
     bool ok = scenario_value(c.text, c.type, c.reference, out);
     EXPECT_EQ(ok, c.canonical != nullptr) << c.text;
-    if (ok && c.canonical) EXPECT_EQ(out, c.canonical) << c.text;
+    if (ok && c.canonical) {
+      EXPECT_EQ(out, c.canonical) << c.text;
+    }
   }
   std::string out;
   EXPECT_FALSE(scenario_value(std::string("1\0", 2), SCENARIO_INT, false, out));
