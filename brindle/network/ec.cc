@@ -105,7 +105,7 @@ inline void advance(EcReader* r) {
   r->nb_chars++;
   if (r->current == '\n')
     r->line++;
-  else if (r->current == 0)
+  else if (r->current == 0 && !QUIET)
     printf("ICI (car %d)\n", r->nb_chars);
 }
 
