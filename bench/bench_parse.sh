@@ -55,3 +55,27 @@ for factor in 1 4 16; do
     "$(python3 -c "import os,sys; print(os.path.getsize(sys.argv[1]) / 1e6)" "$file")" "$cpu" "$wall"
   rm -f "$file"
 done
+
+# One long token (a comment, a block comment, a pragma, an identifier, a
+# number) of 1, 4 and 16 MB: the lexer's time must grow linearly with it.
+for kind in comment block pragma ident number; do
+  for mb in 1 4 16; do
+    file=$work/$kind$mb.ec
+    python3 - "$kind" "$mb" "$file" <<'PY'
+import sys
+kind, n, out = sys.argv[1], int(sys.argv[2]) * 1000000, sys.argv[3]
+head, node = "", "node n (a : int) returns (x : int);\nlet\n  x = a%s;\ntel\n"
+tail = ""
+if kind == "comment": head = "-- " + "x" * n + "\n"
+if kind == "block": head = "(* " + "x" * n + " *)\n"
+if kind == "pragma": head = "--%" + "x" * n + "\n"
+if kind == "ident": tail = " + " + "b" * n
+if kind == "number": tail = " + " + "1" * n
+with open(out, "w") as f:
+    f.write(head + node % tail)
+PY
+    read -r cpu wall < <(measure "$trellic" -tparse "$file")
+    printf 'one %-7s of %2d MB: %6.2f s cpu (%6.2f s wall)\n' "$kind" "$mb" "$cpu" "$wall"
+    rm -f "$file"
+  done
+done

@@ -148,6 +148,12 @@ proc run::load_program {} {
     variable opt
     variable obj
     set file [dict get $opt program]
+    if {[given node]} {
+        package require Tessary::inline 2.0
+        if {![tessary::inline::is_node_name [option node]]} {
+            usage_error [tessary::inline::bad_node_name [option node]]
+        }
+    }
     foreach name {program inputs expect} {
         if {[given $name]} { check_readable [dict get $opt $name] }
     }
@@ -156,7 +162,6 @@ proc run::load_program {} {
     if {[given node]} {
         set node [option node]
         puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
-        package require Tessary::inline 2.0
         if {[catch {tessary::inline::expand $file $node} said]} {
             load_error "can't expand node $node of '$file': $said"
         }
@@ -282,8 +287,9 @@ proc run::random_run {} {
 # --- CSV files -----------------------------------------------------------------
 
 # The records of a CSV file, each as {line fields}; blank lines are left out.
+# The path is opened absolute: open reads a leading "|" as a command.
 proc run::read_csv {path} {
-    if {[catch {open $path} f]} { load_error "can't read '$path'" }
+    if {[catch {open [file normalize $path]} f]} { load_error "can't read '$path'" }
     fconfigure $f -encoding utf-8
     set records {}
     set line_number 0

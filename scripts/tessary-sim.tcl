@@ -938,7 +938,7 @@ namespace eval ::tessary_sim::scenario {
 
 proc ::tessary_sim::scenario::start_recording {path} {
     variable out
-    set out [open $path w]
+    set out [open [file normalize $path] w]
     fconfigure $out -translation lf -encoding utf-8
     set names {"#step"}
     foreach input [::tessary_sim::connectable inputs] {
@@ -979,7 +979,7 @@ proc ::tessary_sim::scenario::record_reset {} {
 
 # The rows of a CSV file, each a list of fields; blank lines are skipped.
 proc ::tessary_sim::scenario::read_rows {path} {
-    set f [open $path r]
+    set f [open [file normalize $path] r]
     fconfigure $f -encoding utf-8
     set rows {}
     set record ""
@@ -1146,8 +1146,10 @@ proc ::tessary_sim::ports {o side} {
     return $ports
 }
 
+# Files are opened by their absolute path: open reads a leading "|" as a
+# command.
 proc ::tessary_sim::is_dro {path} {
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set magic [read $f 4]
     close $f
     expr {$magic eq "\x7fELF"}
@@ -1175,7 +1177,7 @@ proc ::tessary_sim::load {path} {
 proc ::tessary_sim::without_abstract {d path abstract} {
     dict set d steppable 0
     if {[dict get $d kind] ne "ec"} {return $d}
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set text [read $f]
     close $f
     set copy [abstract::rewrite $text $abstract]
@@ -2148,6 +2150,12 @@ proc ::tessary_sim::main {argv} {
     if {[llength $argv] > 1} {finish "${prefix}one program at most\n[cmdline::usage $options $usage]" 2}
     set node [dict get $opts node]
     set file [lindex $argv 0]
+    if {$node ne ""} {
+        package require Tessary::inline 2.0
+        if {![tessary::inline::is_node_name $node]} {
+            finish "${prefix}[tessary::inline::bad_node_name $node]\n[cmdline::usage $options $usage]" 2
+        }
+    }
     if {$node ne "" && ($file eq "" || ([file readable $file] && [is_dro $file]))} {
         finish "${prefix}-node goes with an ec program\n[cmdline::usage $options $usage]" 2
     }

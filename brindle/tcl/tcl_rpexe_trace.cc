@@ -212,6 +212,7 @@ int RPExeItem::replay_steps(const std::string& path, const std::vector<CsvRecord
     StepEnd end = run_step(bad);
     if (end == STEP_FAILED) return step_failed(where);
     if (end == STEP_DONE) committed++;
+    if (end == STEP_DONE && unwritten) return output_failed(where);
     if (!command) return call_error("%sthe object was deleted", where.c_str());
   }
   Tcl_SetObjResult(mng->interp, Tcl_NewWideIntObj(committed));

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "Stack.h"
 #include "XecDump.h"
 #include "XecTyping.h"
 
@@ -159,6 +160,7 @@ struct inliner {
   }
 
   val_exp* rewrite(const val_exp* e, scope& s) {
+    Stack::check();
     switch (e->nat) {
       case TRUE_n:
       case FALSE_n:
@@ -314,6 +316,7 @@ struct inliner {
   }
 
   static void flatten_tuple(val_exp* e, std::vector<val_exp*>& into) {
+    Stack::check();
     if (e->nat != TUPLE_n) {
       into.push_back(e);
       return;
