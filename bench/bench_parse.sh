@@ -32,3 +32,29 @@ for factor in 1 4 16; do
 done
 echo "growth: the x column is the time over that of 1N (4 and 16 when linear)"
 bench_timeit --rounds "$rounds" "${args[@]}"
+
+# One long token (a comment, a block comment, a pragma, an identifier, a
+# number) of 1, 4 and 16 MB: the lexer's time must grow linearly with it.
+for kind in comment block pragma ident number; do
+  args=()
+  for mb in 1 4 16; do
+    file=$work/$kind$mb.ec
+    python3 - "$kind" "$mb" "$file" <<'PY'
+import sys
+kind, n, out = sys.argv[1], int(sys.argv[2]) * 1000000, sys.argv[3]
+head, node = "", "node n (a : int) returns (x : int);\nlet\n  x = a%s;\ntel\n"
+tail = ""
+if kind == "comment": head = "-- " + "x" * n + "\n"
+if kind == "block": head = "(* " + "x" * n + " *)\n"
+if kind == "pragma": head = "--%" + "x" * n + "\n"
+if kind == "ident": tail = " + " + "b" * n
+if kind == "number": tail = " + " + "1" * n
+with open(out, "w") as f:
+    f.write(head + node % tail)
+PY
+    args+=("$kind:${mb}MB" "$trellic -tparse $file")
+  done
+  echo "one $kind of 1, 4 and 16 MB (the x column 4 and 16 when linear)"
+  bench_timeit --rounds "$rounds" "${args[@]}"
+  rm -f "$work/$kind"*.ec
+done

@@ -215,6 +215,12 @@ proc run::load_program {} {
     variable opt
     variable obj
     set file [dict get $opt program]
+    if {[given node]} {
+        package require Tessary::inline 2.0
+        if {![tessary::inline::is_node_name [option node]]} {
+            fail [tessary::inline::bad_node_name [option node]]
+        }
+    }
     foreach name {program inputs expect} {
         if {[given $name]} { check_readable [dict get $opt $name] }
     }
@@ -223,7 +229,6 @@ proc run::load_program {} {
     if {[given node]} {
         set node [option node]
         puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
-        package require Tessary::inline 2.0
         if {[catch {tessary::inline::expand $file $node} said]} {
             fail "can't expand node $node of '$file': $said"
         }
@@ -245,7 +250,7 @@ proc run::load_program {} {
 
 # How many nodes an ec file declares (a line that starts with "node").
 proc run::node_count {path} {
-    if {[catch {open $path} channel]} { return 0 }
+    if {[catch {open [file normalize $path]} channel]} { return 0 }
     fconfigure $channel -translation binary
     set text [read $channel]
     close $channel
@@ -285,7 +290,7 @@ proc run::describe {} {
     foreach {name type} $inputs { append header , [csv_field $name] }
     set path [dict get $opt template]
     if {[catch {
-        set channel [if {$path eq "-"} { string cat stdout } else { open $path w }]
+        set channel [if {$path eq "-"} { string cat stdout } else { open [file normalize $path] w }]
         fconfigure $channel -translation lf -encoding utf-8
         puts $channel $header
         if {$channel ne "stdout"} { close $channel }
@@ -461,7 +466,7 @@ proc run::finish_trace {} {
     if {![given trace]} { return }
     if {[catch {$obj trace stop} message]} { fail [said $message] }
     if {[given copy]} {
-        set channel [open [dict get $opt copy]]
+        set channel [open [file normalize [dict get $opt copy]]]
         fconfigure $channel -translation binary
         fconfigure stdout -translation binary
         fcopy $channel stdout

@@ -939,7 +939,7 @@ namespace eval ::tessary_sim::scenario {
 
 proc ::tessary_sim::scenario::start_recording {path} {
     variable out
-    set out [open $path w]
+    set out [open [file normalize $path] w]
     fconfigure $out -translation lf -encoding utf-8
     set names {"#step"}
     foreach input [::tessary_sim::connectable inputs] {
@@ -1096,8 +1096,10 @@ proc ::tessary_sim::ports {o side} {
     return $ports
 }
 
+# Files are opened by their absolute path: open reads a leading "|" as a
+# command.
 proc ::tessary_sim::is_dro {path} {
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set magic [read $f 4]
     close $f
     expr {$magic eq "\x7fELF"}
@@ -1125,7 +1127,7 @@ proc ::tessary_sim::load {path} {
 proc ::tessary_sim::without_abstract {d path abstract} {
     dict set d steppable 0
     if {[dict get $d kind] ne "ec"} {return $d}
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set text [read $f]
     close $f
     set copy [abstract::rewrite $text $abstract]
@@ -2098,6 +2100,12 @@ proc ::tessary_sim::main {argv} {
     if {[llength $argv] > 1} {finish "${prefix}one program at most\n[cmdline::usage $options $usage]" 2}
     set node [dict get $opts node]
     set file [lindex $argv 0]
+    if {$node ne ""} {
+        package require Tessary::inline 2.0
+        if {![tessary::inline::is_node_name $node]} {
+            finish "${prefix}[tessary::inline::bad_node_name $node]\n[cmdline::usage $options $usage]" 2
+        }
+    }
     if {$node ne "" && ($file eq "" || ([file readable $file] && [is_dro $file]))} {
         finish "${prefix}-node goes with an ec program\n[cmdline::usage $options $usage]" 2
     }

@@ -14,7 +14,8 @@
 // Lifetime: the object owns its program and connectors. Deleting the command
 // releases them, but only once a step of the object that is waiting in a
 // dialog has returned (Tcl_Preserve around the step). While such a step
-// waits, a nested step or reset of the same object is refused.
+// waits, or a variable trace or a timer runs inside a step, a nested step,
+// reset or replay of the same object is refused.
 #pragma once
 
 #include <tcl.h>
@@ -97,7 +98,18 @@ class RPExeItem {
   int connect(Side& side, const char* var, const char* type);
   int nb_ins();
   int nb_outs();
-  void update_all(TCV** tab, int n);
+  // An output of the last committed step that could not be written.
+  struct Unwritten {
+    std::string output, var, reason;
+  };
+  std::unique_ptr<Unwritten> unwritten;
+  void write_outputs();
+  // The error of a committed step whose output could not be written:
+  // "step 4 of p: output y not written to ::a::y: <reason> (the step has
+  // happened)" after prefix, errorCode TESSARY OUTPUT <step> <output> <reason>.
+  int output_failed(const std::string& prefix);
+  // Why var cannot take a connector (Tcl's own globals, arrays), or null.
+  const char* refusal(const std::string& var);
   std::vector<std::string> update_inputs(std::vector<bool> bad);
   Tcl_Obj* error_list();
   // One step, for step and replay: the connected inputs are read (bad marks

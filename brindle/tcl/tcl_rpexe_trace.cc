@@ -276,6 +276,7 @@ int RPExeItem::replay_rows(ScenarioReader& reader, const std::vector<TraceVar>& 
     StepEnd end = run_step(std::vector<bool>(nb_ins()));
     if (end == STEP_FAILED) return step_failed(where);
     if (end == STEP_DONE) committed++;
+    if (end == STEP_DONE && unwritten) return output_failed(where);
     if (int code = trace_written(where)) return code;
     if (!command) return call_error("%sthe object was deleted", where.c_str());
   }

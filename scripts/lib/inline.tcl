@@ -20,12 +20,31 @@ proc ::tessary::inline::trellic {} {
     return -code error "trellic not found beside the package ($here)"
 }
 
+# 1 when name can be a node of an ec program: an identifier (letters,
+# digits, _), qualified or not. Only such a name is handed to trellic, so
+# that no value from the command line can reach exec as a redirection
+# (">file", "<file", "|", "2>@1") or as one of trellic's own options.
+proc ::tessary::inline::is_node_name {name} {
+    regexp {^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)?$} $name
+}
+
+# The message of a -node value that is not a node name, for the scripts'
+# usage errors.
+proc ::tessary::inline::bad_node_name {name} {
+    return "-node needs a node name (letters, digits, _), not '$name'"
+}
+
 # Expands the node calls of `node` in `file`. Returns the name of a
 # temporary file that holds the result, which the caller deletes once it
 # is loaded. Fails with trellic's own message (its standard error) when
 # trellic refuses the program; what trellic warns of on success goes to
-# the standard error.
+# the standard error. Every word given to exec is a checked name or an
+# absolute path, which no redirection starts with.
 proc ::tessary::inline::expand {file node} {
+    if {![is_node_name $node]} {
+        set message [bad_node_name $node]
+        return -code error -errorcode [list TESSARY INLINE $message] $message
+    }
     set trellic [trellic]
     close [file tempfile output tessary-inline.ec]
     close [file tempfile diagnostics tessary-inline.err]

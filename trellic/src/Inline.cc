@@ -18,6 +18,7 @@
 #include "Errors.h"
 #include "InlineCheck.h"
 #include "Kind2Orthel.h"
+#include "Stack.h"
 #include "Xec.h"
 #include "XecDump.h"
 #include "XecTyping.h"
@@ -169,6 +170,7 @@ struct inliner {
   }
 
   val_exp* rewrite(const val_exp* e, scope& s) {
+    Stack::check();
     switch (e->nat) {
       case TRUE_n:
       case FALSE_n:
@@ -327,6 +329,7 @@ struct inliner {
   }
 
   static void flatten_tuple(val_exp* e, std::vector<val_exp*>& into) {
+    Stack::check();
     if (e->nat != TUPLE_n) {
       into.push_back(e);
       return;

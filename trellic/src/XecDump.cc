@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Stack.h"
+
 namespace XecDump {
 
 using namespace XecAst;
@@ -326,6 +328,7 @@ std::string usr_func(const env& en, const val_exp* e) {
 }
 
 void put_exp(const env& en, const val_exp* e) {
+  Stack::check();
   if ((usrint || usrreal || usrbool) && dump_usr_call(en, e)) return;
   if (const char* op = infix_text(e->nat)) {
     put("(");
@@ -455,6 +458,7 @@ void dump_inputs(const std::vector<input>& ins) {
 }
 
 void dump_left(const env& en, const left& l) {
+  Stack::check();
   switch (l.kind) {
     case LeftId: put_name(l.id); return;
     case LeftField:

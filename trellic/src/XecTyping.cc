@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "Stack.h"
+
 namespace XecTyping {
 
 using namespace XecAst;
@@ -368,6 +370,7 @@ static bool worth_remembering(const val_exp* e) {
 }
 
 type_list exp_type(const env& en, const val_exp* e) {
+  Stack::check();
   if (e->nops == 0) return apply_rule(en, e, {});
   const bool remember = worth_remembering(e);
   if (remember) {
@@ -388,6 +391,7 @@ type_list exp_type(const env& en, const val_exp* e) {
 // The operands' clocks are all computed (an undeclared flow anywhere is
 // reported first), then the kind's rule checks them.
 clock exp_clock(const env& en, const val_exp* e) {
+  Stack::check();
   switch (e->nat) {
     case TRUE_n:
     case FALSE_n:
