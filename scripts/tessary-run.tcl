@@ -4,7 +4,7 @@
 # reference trace, and tells by its exit status whether all went well
 # (manual page: tessary-run(1)).
 #
-#   tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME? (-inputs scenario.csv ?-steps N? | -random N ?-seed S?)
+#   tessary-run PROGRAM.ec|PROGRAM.lus|PROGRAM.so ?-node NAME? ?-dialect kind2|ec? (-inputs scenario.csv ?-steps N? | -random N ?-seed S?)
 #       ?-csv out.csv? ?-vcd out.vcd? ?-locals? ?-on-error stop|continue?
 #       ?-expect reference.csv ?-tolerance EPS??
 #
@@ -27,10 +27,10 @@ package require cmdline
 package require csv
 
 namespace eval run {
-    variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME?\
-(-inputs scenario.csv ?-steps N? | -random N ?-seed S?) ?-csv out.csv? ?-vcd out.vcd?\
+    variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.lus|PROGRAM.so ?-node NAME?\
+?-dialect kind2|ec? (-inputs scenario.csv ?-steps N? | -random N ?-seed S?) ?-csv out.csv? ?-vcd out.vcd?\
 ?-locals? ?-on-error stop|continue? ?-expect reference.csv ?-tolerance EPS??"
-    variable options {node.arg inputs.arg steps.arg random.arg seed.arg csv.arg vcd.arg locals
+    variable options {node.arg dialect.arg inputs.arg steps.arg random.arg seed.arg csv.arg vcd.arg locals
         on-error.arg expect.arg tolerance.arg help}
     # The options given, the object, its ports ({name type} pairs), and the
     # run so far.
@@ -124,6 +124,9 @@ proc run::check_options {} {
     if {[given node] && [string match -nocase *.so [dict get $opt program]]} {
         usage_error "-node goes with an ec program, not a DRO"
     }
+    if {[given dialect] && [option dialect] ni {kind2 ec}} {
+        usage_error "-dialect takes kind2 or ec, not '[option dialect]'"
+    }
     foreach name {steps random} { if {[given $name]} { count_option $name } }
     if {![string is wide -strict [option seed]]} {
         usage_error "-seed needs an integer, not '[option seed]'"
@@ -153,22 +156,27 @@ proc run::load_program {} {
     }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
     set path [file normalize $file]
-    if {[given node]} {
-        set node [option node]
-        puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
-        package require Tessary::inline 2.0
-        if {[catch {tessary::inline::expand $file $node} said]} {
+    # kind2's language always goes through trellic (node "-": the one
+    # trellic chooses); ec only for a node named.
+    package require Tessary::inline 2.0
+    set dialect [expr {[given dialect] ? [option dialect] : [tessary::inline::dialect_of $file]}]
+    set expanded [expr {$command eq "ecload" && ([given node] || $dialect eq "kind2")}]
+    if {$expanded} {
+        set node [expr {[given node] ? [option node] : "-"}]
+        puts stderr "tessary-run: expanding node $node of '$file' with trellic\
+            [join [tessary::inline::options $file $dialect]]"
+        if {[catch {tessary::inline::expand $file $node $dialect} said]} {
             load_error "can't expand node $node of '$file': $said"
         }
         set path $said
     }
     set failed [catch {$command $obj $path} message options]
-    if {[given node]} { file delete -force $path }
+    if {$expanded} { file delete -force $path }
     if {$failed} {
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} { set message [lindex $code 2] }
         set message "can't load '$file': [string trimright $message \n]"
-        if {![given node] && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
+        if {!$expanded && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
             append message "\ntessary-run: '$file' declares $nodes nodes: name the one to run\
                 with -node NAME"
         }

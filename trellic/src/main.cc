@@ -24,6 +24,7 @@
 #include "Simplify.h"
 #include "Xec.h"
 #include "XecDump.h"
+#include "XecLexer.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void run_action(std::FILE* input) {
   if (MainArg::usr_int()) XecDump::usrint = true;
   if (MainArg::usr_real()) XecDump::usrreal = true;
   if (MainArg::usr_bool()) XecDump::usrbool = true;
+  if (MainArg::kind2()) XecLexer::set_dialect(XecLexer::dialect::Kind2);
   if (MainArg::test_lex()) {
     Xec::lexemize(input);
     return;
