@@ -4,11 +4,11 @@
 # reference trace, and tells by its exit status whether all went well
 # (manual page: tessary-run(1)).
 #
-#   tessary-run ?options? PROGRAM.ec|PROGRAM.so ?options?
-#       options: -node NAME, -inputs scenario.csv, -steps N, -missing
-#       error|keep|random, -random N, -seed S, -csv out.csv|-, -vcd
-#       out.vcd|-, -locals, -on-error stop|continue, -expect reference.csv,
-#       -tolerance R, -atol A, -interface, -template FILE, -help
+#   tessary-run ?options? PROGRAM.ec|PROGRAM.lus|PROGRAM.so ?options?
+#       options: -node NAME, -dialect kind2|ec, -inputs scenario.csv, -steps
+#       N, -missing error|keep|random, -random N, -seed S, -csv out.csv|-,
+#       -vcd out.vcd|-, -locals, -on-error stop|continue, -expect
+#       reference.csv, -tolerance R, -atol A, -interface, -template FILE, -help
 #
 # Exit status: 0 when no step had a run-time error or a false assertion and
 # the trace matched the reference; 1 otherwise (a line per finding on the
@@ -28,14 +28,14 @@ unset bin dir
 package require Tessary 2.0
 
 namespace eval run {
-    variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME?\
-(-inputs scenario.csv ?-steps N? ?-missing error|keep|random? | -random N ?-seed S?)\
-?-csv out.csv|-? ?-vcd out.vcd|-? ?-locals? ?-on-error stop|continue?\
-?-expect reference.csv ?-tolerance R? ?-atol A?? | PROGRAM -interface | PROGRAM -template FILE"
+    variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.lus|PROGRAM.so ?-node NAME? ?-dialect kind2|ec?\
+(-inputs scenario.csv ?-steps N? ?-missing error|keep|random? | -random N ?-seed S?) ?-csv out.csv|-?\
+?-vcd out.vcd|-? ?-locals? ?-on-error stop|continue? ?-expect reference.csv ?-tolerance R? ?-atol A??\
+| PROGRAM -interface | PROGRAM -template FILE"
     # Each option, and whether it takes a value.
     variable options {
-        node 1 inputs 1 steps 1 missing 1 random 1 seed 1 csv 1 vcd 1 locals 0 on-error 1
-        expect 1 tolerance 1 atol 1 interface 0 template 1 help 0
+        node 1 dialect 1 inputs 1 steps 1 missing 1 random 1 seed 1 csv 1 vcd 1 locals 0
+        on-error 1 expect 1 tolerance 1 atol 1 interface 0 template 1 help 0
     }
     # The options given, the object, its ports ({name type} pairs), and the
     # run so far.
@@ -151,6 +151,9 @@ proc run::check_options {} {
     if {[given node] && [string match -nocase *.so [dict get $opt program]]} {
         fail "-node goes with an ec program, not a DRO"
     }
+    if {[given dialect] && [option dialect] ni {kind2 ec}} {
+        fail "-dialect takes kind2 or ec, not '[option dialect]'"
+    }
     foreach name {steps random} { if {[given $name]} { count_option $name } }
     if {![regexp {^[-+]?[0-9]+$} [option seed]] || ![string is wide -strict [option seed]]} {
         fail "-seed needs an integer, not '[option seed]'"
@@ -226,21 +229,27 @@ proc run::load_program {} {
     }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
     set path [file normalize $file]
-    if {[given node]} {
-        set node [option node]
-        puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
-        if {[catch {tessary::inline::expand $file $node} said]} {
+    # kind2's language always goes through trellic (node "-": the one
+    # trellic chooses); ec only for a node named.
+    package require Tessary::inline 2.0
+    set dialect [expr {[given dialect] ? [option dialect] : [tessary::inline::dialect_of $file]}]
+    set expanded [expr {$command eq "ecload" && ([given node] || $dialect eq "kind2")}]
+    if {$expanded} {
+        set node [expr {[given node] ? [option node] : "-"}]
+        puts stderr "tessary-run: expanding node $node of '$file' with trellic\
+            [join [tessary::inline::options $file $dialect]]"
+        if {[catch {tessary::inline::expand $file $node $dialect} said]} {
             fail "can't expand node $node of '$file': $said"
         }
         set path $said
     }
     set failed [catch {$command $obj $path -quiet} message options]
-    if {[given node]} { file delete -force $path }
+    if {$expanded} { file delete -force $path }
     if {$failed} {
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} { set message [lindex $code 2] }
         set message "can't load '$file': [join [split [string trim $message \n] \n] {; }]"
-        if {![given node] && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
+        if {!$expanded && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
             puts stderr "tessary-run: $message"
             fail "'$file' declares $nodes nodes: name the one to run with -node NAME"
         }

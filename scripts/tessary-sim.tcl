@@ -45,8 +45,11 @@ namespace eval ::tessary_sim {
         {period.arg 200 "milliseconds between two steps of a run"}
         {on-error.arg dialog "run-time error policy: dialog, abort, continue or error"}
         {node.arg "" "run this node of a program of several nodes (trellic -inline)"}
+        {dialect.arg "" "read the program as kind2 or ec (default: kind2 for a .lus file)"}
     }
-    variable usage "?options? ?PROGRAM.ec|PROGRAM.so?"
+    variable usage "?options? ?PROGRAM.ec|PROGRAM.lus|PROGRAM.so?"
+    # The dialect named by -dialect; empty: by the file's name.
+    variable dialect ""
     variable policies {dialog abort continue error}
 
     variable obj ""        ;# object command of the program shown, "" for none
@@ -1181,17 +1184,23 @@ proc ::tessary_sim::connect {} {
     }
 }
 
-# Opens path in place of the program shown; with a node, the node calls of
-# that node expanded by trellic -inline first. A load error, or trellic's
-# refusal, is shown in a message box and the window keeps its program. 1
-# when opened.
+# Opens path in place of the program shown; with a node, or for a program
+# in kind2's language, the node calls of that node (for kind2 without a
+# node: the one trellic chooses) expanded by trellic -inline first. A load
+# error, or trellic's refusal, is shown in a message box and the window
+# keeps its program. 1 when opened.
 proc ::tessary_sim::open_program {path {node ""}} {
+    variable dialect
     set source $path
+    package require Tessary::inline 2.0
+    set how [expr {$dialect ne "" ? $dialect : [tessary::inline::dialect_of $path]}]
+    if {$node eq "" && $how eq "kind2" && !([file readable $path] && [is_dro $path])} {
+        set node -
+    }
     if {$node ne ""} {
-        puts stderr "[file tail $::argv0]: expanding the node calls of $node in '$path'\
-            with trellic -inline"
-        package require Tessary::inline 2.0
-        if {[catch {tessary::inline::expand $path $node} expanded]} {
+        puts stderr "[file tail $::argv0]: expanding node $node of '$path' with trellic\
+            [join [tessary::inline::options $path $how]]"
+        if {[catch {tessary::inline::expand $path $node $how} expanded]} {
             tk_messageBox -parent . -icon error -title tessary-sim \
                 -message "Cannot expand node $node of [file tail $path]" -detail $expanded
             return 0
@@ -1215,7 +1224,7 @@ proc ::tessary_sim::open_program {path {node ""}} {
 
 proc ::tessary_sim::open_dialog {} {
     set path [tk_getOpenFile -parent . -title "Open a program" -filetypes {
-        {{ec programs} {.ec}} {{DROs} {.so .dro}} {{All files} *}
+        {{ec programs} {.ec}} {{kind2 programs} {.lus}} {{DROs} {.so .dro}} {{All files} *}
     }]
     if {$path ne ""} {open_program $path}
 }
@@ -2115,6 +2124,10 @@ proc ::tessary_sim::main {argv} {
     if {![field::valid period [dict get $opts period]]} {
         finish "${prefix}bad period '[dict get $opts period]': milliseconds expected" 2
     }
+    if {[dict get $opts dialect] ni {"" kind2 ec}} {
+        finish "${prefix}bad dialect '[dict get $opts dialect]': kind2 or ec expected" 2
+    }
+    variable dialect [dict get $opts dialect]
     variable policy [dict get $opts on-error]
     variable period [dict get $opts period]
     require_packages

@@ -1,6 +1,8 @@
 # Tessary::inline: the shipped scripts' -node option. A program of several
 # nodes goes through trellic -inline, which expands the node calls of one
-# node into the single node that ecload reads.
+# node into the single node that ecload reads. A program in kind2's
+# language (a .lus file, or the dialect kind2 named) is read with
+# trellic -kind2.
 package require Tcl 8.6
 package provide Tessary::inline 2.0
 
@@ -34,22 +36,40 @@ proc ::tessary::inline::bad_node_name {name} {
     return "-node needs a node name (letters, digits, _), not '$name'"
 }
 
-# Expands the node calls of `node` in `file`. Returns the name of a
+# The dialect of `file`: kind2 for a name ending in .lus, else ec.
+proc ::tessary::inline::dialect_of {file} {
+    expr {[string match -nocase *.lus $file] ? "kind2" : "ec"}
+}
+
+# trellic's options that read `file` in `dialect` (empty: by the file's name).
+proc ::tessary::inline::options {file {dialect {}}} {
+    if {$dialect eq ""} { set dialect [dialect_of $file] }
+    if {$dialect ni {kind2 ec}} {
+        return -code error -errorcode [list TESSARY INLINE dialect] \
+            "unknown dialect '$dialect': kind2 or ec"
+    }
+    expr {$dialect eq "kind2" ? [list -kind2 -inline] : [list -inline]}
+}
+
+# Expands the node calls of `node` in `file`, read in `dialect` (kind2 or
+# ec; by default, by the file's name); node "-" lets trellic choose the
+# node that holds --%MAIN, or the file's only node. Returns the name of a
 # temporary file that holds the result, which the caller deletes once it
 # is loaded. Fails with trellic's own message (its standard error) when
 # trellic refuses the program; what trellic warns of on success goes to
-# the standard error. Every word given to exec is a checked name or an
-# absolute path, which no redirection starts with.
-proc ::tessary::inline::expand {file node} {
-    if {![is_node_name $node]} {
+# the standard error. Every word given to exec is a checked name, "-" or
+# an absolute path, which no redirection starts with.
+proc ::tessary::inline::expand {file node {dialect {}}} {
+    if {$node ne "-" && ![is_node_name $node]} {
         set message [bad_node_name $node]
         return -code error -errorcode [list TESSARY INLINE $message] $message
     }
+    set how [options $file $dialect]
     set trellic [trellic]
     close [file tempfile output tessary-inline.ec]
     close [file tempfile diagnostics tessary-inline.err]
     set failed [catch {
-        exec -ignorestderr -- $trellic -inline $node [file normalize $file] \
+        exec -ignorestderr -- $trellic {*}$how $node [file normalize $file] \
             >$output 2>$diagnostics
     } message options]
     set channel [open $diagnostics]

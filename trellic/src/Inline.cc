@@ -11,8 +11,10 @@
 #include "Inline.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Errors.h"
@@ -21,6 +23,7 @@
 #include "Stack.h"
 #include "Xec.h"
 #include "XecDump.h"
+#include "XecLexer.h"
 #include "XecTyping.h"
 
 namespace Inline {
@@ -125,8 +128,106 @@ struct inliner {
     return found->second;
   }
 
-  // t with aliases expanded; an abstract type is recorded as used.
-  type_exp expand_type(const type_exp& t, int depth = 0) {
+  // ---- Machine integers -----------------------------------------------------------------
+  // The simulator's int is 32-bit two's complement with wrap-around: int32
+  // is int; int8, int16, uint8 and uint16 are int with every arithmetic
+  // result and conversion wrapped into their range (wrapped()); the 64-bit
+  // types and uint32 have no counterpart.
+
+  place machine_at = no_place;  // where the expression being rewritten is, for messages
+  sym machine_at_name;
+
+  // Refuses a machine type the simulator cannot hold; `name` at `at` places it.
+  void check_machine(type_kind k, sym name, place at) const {
+    if (k != Int64Type && k != Uint32Type && k != Uint64Type) return;
+    fail("type " + std::string(machine_type_name(k)) + " (line " + line_of(name, at) +
+         "): the simulator has no 64-bit integer");
+  }
+
+  // The machine type of e in scope s, if it has one (and is not int32).
+  std::optional<type_kind> small_type(const val_exp* e, const scope& s) const {
+    if (!s.en) return std::nullopt;
+    try {
+      XecTyping::type_list t = XecTyping::exp_type(*s.en, e);
+      if (t.size() == 1 && t[0]->kind == XecTyping::MachineEff && t[0]->machine != Int32Type)
+        return t[0]->machine;
+    } catch (const Errors::Fatal&) {
+    } catch (const Errors::Global_error&) {
+    } catch (const Errors::Internal_error&) {
+    }
+    return std::nullopt;
+  }
+
+  // x brought into the range of k: ((x + o) mod 2^w + 2^w) mod 2^w - o,
+  // with o = 2^(w-1) for a signed type and 0 for an unsigned one. The
+  // simulator's int wraps modulo 2^32, a multiple of 2^w, so x may have
+  // wrapped on the way.
+  static val_exp* wrapped(type_kind k, val_exp* x) {
+    const int64_t size = int64_t{1} << machine_width(k);
+    const int64_t offset = machine_signed(k) ? size / 2 : 0;
+    if (offset) x = make_val_exp(PLUS_n, {x, int_exp(offset)});
+    val_exp* r = make_val_exp(MOD_n, {x, int_exp(size)});
+    r = make_val_exp(MOD_n, {make_val_exp(PLUS_n, {r, int_exp(size)}), int_exp(size)});
+    if (offset) r = make_val_exp(MINUS_n, {r, int_exp(offset)});
+    return r;
+  }
+
+  // n as the simulator reads it: a negative value is the negation of a
+  // literal, and the least int is made by arithmetic.
+  static val_exp* int_literal(int64_t n) {
+    if (n >= 0) return int_exp(n);
+    if (n == INT32_MIN)
+      return make_val_exp(MINUS_n, {make_val_exp(UMINUS_n, {int_exp(INT32_MAX)}), int_exp(1)});
+    return make_val_exp(UMINUS_n, {int_exp(-n)});
+  }
+
+  // A conversion, or an arithmetic operator, of the rewritten operands `ops`.
+  val_exp* machine_op(const val_exp* e, const std::vector<val_exp*>& ops, const scope& s) {
+    if (is_conversion(e->nat)) {
+      type_kind k = conversion_type(e->nat);
+      check_machine(k, machine_at_name, machine_at);
+      if (ops[0]->nat == ICONST_n)
+        return int_literal(wrap_machine(k, int_of_ecint(ops[0]->name().str())));
+      if (k == Int32Type) return ops[0];
+      return wrapped(k, ops[0]);
+    }
+    if (e->nat == INT_n) {
+      XecTyping::type_list t;
+      if (s.en) {
+        try {
+          t = XecTyping::exp_type(*s.en, e->op(0));
+        } catch (const Errors::Fatal&) {
+        } catch (const Errors::Global_error&) {
+        } catch (const Errors::Internal_error&) {
+        }
+      }
+      if (t.size() == 1 && t[0]->kind == XecTyping::MachineEff) return ops[0];
+      return nullptr;
+    }
+    if (!has_small_types) return nullptr;
+    switch (e->nat) {
+      case PLUS_n:
+      case MINUS_n:
+      case TIMES_n:
+      case SLASH_n:
+      case DIV_n:
+      case UMINUS_n:
+        if (std::optional<type_kind> k = small_type(e, s)) return wrapped(*k, rebuild_exp(e, ops));
+        return nullptr;
+      default: return nullptr;
+    }
+  }
+
+  bool has_small_types = false;  // machine types can occur (the file is kind2's)
+
+  // t with aliases expanded; an abstract type is recorded as used. A
+  // machine integer type becomes int (or is refused; `name` at `at` is
+  // what has the type).
+  type_exp expand_type(const type_exp& t, sym name = {}, place at = no_place, int depth = 0) {
+    if (is_machine_type(t.kind)) {
+      check_machine(t.kind, name, at);
+      return type_exp{IntType, {}};
+    }
     if (t.kind != TypeId) return t;
     auto found = p.types.find(t.id);
     if (found == p.types.end()) fail("undeclared type " + t.id.str());
@@ -134,7 +235,7 @@ struct inliner {
     switch (info.kind) {
       case AliasType:
         if (depth > 1000) fail("recursive definition of type " + t.id.str());
-        return expand_type(info.alias, depth + 1);
+        return expand_type(info.alias, name, at, depth + 1);
       case ExternType: used_types.insert(t.id); return type_exp{TypeId, safe(t.id)};
       case EnumType: fail("enumerate types not implemented");
       case StructType: break;
@@ -149,7 +250,7 @@ struct inliner {
     for (std::vector<typed_ident>* v : {&g.inputs, &g.outputs})
       for (typed_ident& param : *v) {
         param.name = safe(param.name);
-        param.type = expand_type(param.type);
+        param.type = expand_type(param.type, param.name, param.at);
       }
     out.funcs.push_back(std::move(g));
   }
@@ -194,6 +295,7 @@ struct inliner {
     std::vector<val_exp*> ops;
     ops.reserve(e->nops);
     for (const val_exp* a : e->ops()) ops.push_back(rewrite(a, s));
+    if (val_exp* lowered = machine_op(e, ops, s)) return lowered;
     return rebuild_exp(e, ops);
   }
 
@@ -218,7 +320,7 @@ struct inliner {
       if (used_consts.insert(x)) {
         const_info d = k;
         d.name = safe(x);
-        d.type = expand_type(*k.type);
+        d.type = expand_type(*k.type, k.name, k.at);
         out.consts.push_back(d);
       }
       return on_clock(ident_exp(safe(x)), s);
@@ -241,6 +343,7 @@ struct inliner {
     auto found = p.opers.find(f);
     if (found == p.opers.end()) fail("undeclared operator " + f.str());
     const oper_info& op = found->second;
+    if (op.kind == NodeOper && op.node.imported) refuse_imported(op.node);
     if (op.kind == NodeOper) return instance(e, op.node, s);
     use_func(op.func);
     std::vector<val_exp*> args;
@@ -248,6 +351,11 @@ struct inliner {
     // A call without arguments: the reader takes one, which gives it its clock.
     if (args.empty() && !s.clock.empty()) args.push_back(on_clock(make_val_exp(TRUE_n), s));
     return make_named_exp(CALL_n, safe(f), args, e->at());
+  }
+
+  [[noreturn]] void refuse_imported(const node_info& n) const {
+    fail("node " + n.name.str() + " (line " + line_of(n.name, n.at) +
+         ") is imported: it has no body to simulate");
   }
 
   // ---- Instances -----------------------------------------------------------------------
@@ -272,7 +380,7 @@ struct inliner {
   void declare(const typed_clocked_ident& v, const scope& s) {
     typed_clocked_ident d;
     d.name = *s.names.find(v.name);
-    d.type = expand_type(v.type);
+    d.type = expand_type(v.type, v.name, v.at);
     if (v.clock) {
       const sym* c = s.names.find(*v.clock);
       d.clock = c ? *c : *v.clock;
@@ -372,6 +480,8 @@ struct inliner {
   }
 
   void expand_body(const node_info& node, scope& s) {
+    machine_at_name = node.name;
+    machine_at = node.at;
     for (const val_exp* a : node.asserts) {
       body_item item;
       item.kind = body_item::Assert;
@@ -395,6 +505,8 @@ struct inliner {
       }
       check_results(eq);
       const left& first = eq.lefts[0];
+      machine_at_name = first.id;
+      machine_at = first.at;
       add_equation(std::move(lefts), rewrite(eq.rhs, s), file.lexeme_of(first.id, first.at).line);
     }
   }
@@ -457,6 +569,8 @@ struct inliner {
     for (const def_item& item : p.items)
       if (item.kind == TypeItem && p.types.at(item.name).kind == EnumType)
         fail("enumerate types not implemented");
+    if (root.imported) refuse_imported(root);
+    has_small_types = XecLexer::current_dialect() == XecLexer::dialect::Kind2;
     scope s;
     s.node = &root;
     s.en = &env_of(root);
@@ -464,7 +578,7 @@ struct inliner {
     auto own = [&](const typed_clocked_ident& v) {
       typed_clocked_ident d = v;
       d.name = safe(v.name);
-      d.type = expand_type(v.type);
+      d.type = expand_type(v.type, v.name, v.at);
       if (v.clock) d.clock = safe(*v.clock);
       s.names[v.name] = d.name;
       return d;
@@ -644,7 +758,6 @@ void print(const expanded& x) {
   for (const const_info& c : x.consts) XecDump::dump_const_def(en, c);
   for (const func_info& f : x.funcs) XecDump::dump_func_def(en, f);
   put("node " + x.node.name.str() + " (\n");
-  if (x.node.inputs.empty()) put("__DUMMY : bool");
   for (std::size_t i = 0; i < x.node.inputs.size(); i++) {
     put(i ? ";\n   " : "   ");
     put_var(x.node.inputs[i].id);

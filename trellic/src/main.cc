@@ -34,6 +34,7 @@
 #include "Stack.h"
 #include "Xec.h"
 #include "XecDump.h"
+#include "XecLexer.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void run_action(std::FILE* input) {
   if (MainArg::usr_int()) XecDump::usrint = true;
   if (MainArg::usr_real()) XecDump::usrreal = true;
   if (MainArg::usr_bool()) XecDump::usrbool = true;
+  if (MainArg::kind2()) XecLexer::set_dialect(XecLexer::dialect::Kind2);
   if (MainArg::test_lex()) {
     Xec::lexemize(input);
     return;
