@@ -153,36 +153,34 @@ proc run::load_program {} {
     }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
     set path [file normalize $file]
+    # The node to expand: the one named, else "-" (trellic's choice) for a
+    # program of several nodes or with properties.
+    set node ""
     if {[given node]} {
         set node [option node]
-        puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
+    } elseif {$command eq "ecload"} {
+        package require Tessary::inline 2.0
+        if {[tessary::inline::wanted $path]} { set node - }
+    }
+    if {$node ne ""} {
+        set which [expr {$node eq "-" ? "the main node" : $node}]
+        puts stderr "tessary-run: expanding the node calls of $which in '$file' with trellic -inline"
         package require Tessary::inline 2.0
         if {[catch {tessary::inline::expand $file $node} said]} {
+            if {$node eq "-"} { load_error $said }
             load_error "can't expand node $node of '$file': $said"
         }
         set path $said
+        variable map [tessary::inline::source_map $path]
     }
     set failed [catch {$command $obj $path} message options]
-    if {[given node]} { file delete -force $path }
+    if {$node ne ""} { file delete -force $path }
     if {$failed} {
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} { set message [lindex $code 2] }
-        set message "can't load '$file': [string trimright $message \n]"
-        if {![given node] && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
-            append message "\ntessary-run: '$file' declares $nodes nodes: name the one to run\
-                with -node NAME"
-        }
-        load_error $message
+        if {$node ne ""} { set message [tessary::inline::load_message $map $message $file] }
+        load_error "can't load '$file': [string trimright $message \n]"
     }
-}
-
-# How many nodes an ec file declares (a line that starts with "node").
-proc run::node_count {path} {
-    if {[catch {open $path} channel]} { return 0 }
-    fconfigure $channel -translation binary
-    set text [read $channel]
-    close $channel
-    regexp -all -line {^\s*node\s} $text
 }
 
 # Connects every port to a variable of run::port; lists the ports.
@@ -205,8 +203,11 @@ proc run::connect {} {
 
 proc run::finding {step failure} {
     variable errors
+    variable map
     incr errors
-    puts "step $step: [join $failure]"
+    set text [join $failure]
+    if {[info exists map]} { set text [tessary::inline::placed $map $text] }
+    puts "step $step: $text"
 }
 
 # Whether text converts to a value of type, as the input connectors see it.

@@ -52,6 +52,7 @@ namespace eval ::tessary_sim {
     variable obj ""        ;# object command of the program shown, "" for none
     variable path ""       ;# its file
     variable kind ""       ;# ec or dro
+    variable source_map "" ;# of the program expanded by trellic -inline, "" for none
     variable inputs {}     ;# one dict per input: name type kind (bool, int, real or "") held
     variable outputs {}    ;# one dict per output: name type kind
     variable hidden {}     ;# locals of the program that stand for ports
@@ -1230,21 +1231,30 @@ proc ::tessary_sim::connect {} {
 }
 
 # Opens path in place of the program shown; with a node, the node calls of
-# that node expanded by trellic -inline first. A load error, or trellic's
-# refusal, is shown in a message box and the window keeps its program. 1
-# when opened.
+# that node expanded by trellic -inline first ("-": trellic's choice, taken
+# for an ec program of several nodes or with properties). A load error, or
+# trellic's refusal, is shown in a message box and the window keeps its
+# program. 1 when opened.
 proc ::tessary_sim::open_program {path {node ""}} {
+    variable source_map
     set source $path
+    if {$node eq "" && [file readable $path] && ![is_dro $path]} {
+        package require Tessary::inline 2.0
+        if {[tessary::inline::wanted $path]} {set node -}
+    }
     if {$node ne ""} {
-        puts stderr "[file tail $::argv0]: expanding the node calls of $node in '$path'\
+        set which [expr {$node eq "-" ? "the main node" : $node}]
+        puts stderr "[file tail $::argv0]: expanding the node calls of $which in '$path'\
             with trellic -inline"
         package require Tessary::inline 2.0
         if {[catch {tessary::inline::expand $path $node} expanded]} {
             tk_messageBox -parent . -icon error -title tessary-sim \
-                -message "Cannot expand node $node of [file tail $path]" -detail $expanded
+                -message "Cannot expand [expr {$node eq "-" ? "" : "node $node of "}][file tail $path]" \
+                -detail $expanded
             return 0
         }
         set source $expanded
+        set map [tessary::inline::source_map $source]
     }
     set failed [catch {load $source} loaded options]
     if {$node ne ""} {file delete -force $source}
@@ -1252,11 +1262,13 @@ proc ::tessary_sim::open_program {path {node ""}} {
         set detail $loaded
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} {set detail [lindex $code 2]}
+        if {$node ne ""} {set detail [tessary::inline::load_message $map $detail $path]}
         tk_messageBox -parent . -icon error -title tessary-sim \
             -message "Cannot open [file tail $path]" -detail $detail
         return 0
     }
     close_program
+    set source_map [expr {$node ne "" ? $map : ""}]
     adopt $path $loaded
     return 1
 }
@@ -1705,7 +1717,9 @@ proc ::tessary_sim::forget_refresh {} {
 # naming the object; the outputs keep their values.
 proc ::tessary_sim::failed {message} {
     variable count
+    variable source_map
     regsub {^=> } $message "" message
+    if {$source_map ne ""} {set message [tessary::inline::placed $source_map $message]}
     if {![regexp {^step [0-9]+ } $message]} {set message "step [expr {$count + 1}]: $message"}
     say $message error
 }
