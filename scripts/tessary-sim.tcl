@@ -1277,7 +1277,53 @@ proc ::tessary_sim::open_dialog {} {
     set path [tk_getOpenFile -parent . -title "Open a program" -filetypes {
         {{ec programs} {.ec}} {{DROs} {.so .dro}} {{All files} *}
     }]
-    if {$path ne ""} {open_program $path}
+    if {$path eq ""} return
+    set node ""
+    if {[file readable $path] && ![is_dro $path]} {
+        package require Tessary::inline 2.0
+        lassign [tessary::inline::nodes $path] names main
+        if {[llength $names] > 1} {
+            set node [choose_node $path $names $main]
+            if {$node eq ""} return
+        }
+    }
+    open_program $path $node
+}
+
+# Asks which node of a file of several nodes to open, the --%MAIN node
+# (else the first) selected: the node chosen, "" when cancelled.
+proc ::tessary_sim::choose_node {path names main} {
+    variable chosen_node ""
+    set d .choose_node
+    destroy $d
+    toplevel $d
+    wm title $d "Open [file tail $path]"
+    wm transient $d .
+    ttk::label $d.l -text "[file tail $path] declares [llength $names] nodes: run which one?"
+    listbox $d.nodes -listvariable [namespace current]::node_names -height [expr {min(12, [llength $names])}] \
+        -exportselection 0
+    variable node_names $names
+    set at [expr {$main in $names ? [lsearch -exact $names $main] : 0}]
+    $d.nodes selection set $at
+    $d.nodes activate $at
+    $d.nodes see $at
+    set ok [list apply {{d} {
+        set ::tessary_sim::chosen_node [lindex $::tessary_sim::node_names [$d.nodes curselection]]
+        destroy $d
+    }} $d]
+    ttk::frame $d.b
+    ttk::button $d.b.ok -text Open -default active -command $ok
+    ttk::button $d.b.cancel -text Cancel -command [list destroy $d]
+    pack $d.b.ok $d.b.cancel -side left -padx 4
+    pack $d.l -padx 8 -pady {8 4} -anchor w
+    pack $d.nodes -padx 8 -fill both -expand 1
+    pack $d.b -pady 8
+    bind $d.nodes <Double-1> $ok
+    bind $d <Return> $ok
+    bind $d <Escape> [list destroy $d]
+    focus $d.nodes
+    tkwait window $d
+    return $chosen_node
 }
 
 # Stops what the program drives (run, replay, recordings) and deletes it.

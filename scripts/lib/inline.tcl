@@ -64,6 +64,26 @@ proc ::tessary::inline::wanted {path} {
           || [regexp -line {^\s*--%PROPERTY\s} $text]}
 }
 
+# The nodes an ec file declares, in order, and the one whose body holds
+# --%MAIN ("" for none): {names main}. Read from the text (a line that
+# starts with "node NAME"), for a chooser; trellic decides when it expands.
+proc ::tessary::inline::nodes {path} {
+    if {[catch {open $path} channel]} { return {{} {}} }
+    fconfigure $channel -translation binary
+    set text [read $channel]
+    close $channel
+    set names {}
+    set main ""
+    foreach line [split $text \n] {
+        if {[regexp {^\s*node\s+([A-Za-z_][A-Za-z_0-9]*)} $line -> name]} {
+            lappend names $name
+        } elseif {[llength $names] && $main eq "" && [regexp -- {--%MAIN\M} $line]} {
+            set main [lindex $names end]
+        }
+    }
+    list $names $main
+}
+
 # The source map of an expanded program (the file expand returned), as a
 # dict: `root` the expanded node; `instances`, instance number -> {node
 # line caller}; `assertions`, assertion number -> its place ("line 27,
