@@ -229,41 +229,32 @@ proc run::load_program {} {
     }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
     set path [file normalize $file]
-    # kind2's language always goes through trellic (node "-": the one
-    # trellic chooses); ec only for a node named.
+    # kind2's language always goes through trellic; ec when a node is named,
+    # or with node "-" (the node that holds --%MAIN, else the only one, as
+    # trellic chooses) for a file of several nodes or with properties.
     package require Tessary::inline 2.0
     set dialect [expr {[given dialect] ? [option dialect] : [tessary::inline::dialect_of $file]}]
-    set expanded [expr {$command eq "ecload" && ([given node] || $dialect eq "kind2")}]
+    set expanded [expr {$command eq "ecload" && ([given node] || $dialect eq "kind2"
+                                                 || [tessary::inline::wanted $path])}]
     if {$expanded} {
         set node [expr {[given node] ? [option node] : "-"}]
         puts stderr "tessary-run: expanding node $node of '$file' with trellic\
             [join [tessary::inline::options $file $dialect]]"
         if {[catch {tessary::inline::expand $file $node $dialect} said]} {
+            if {$node eq "-"} { fail $said }
             fail "can't expand node $node of '$file': $said"
         }
         set path $said
+        variable map [tessary::inline::source_map $path]
     }
     set failed [catch {$command $obj $path -quiet} message options]
     if {$expanded} { file delete -force $path }
     if {$failed} {
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} { set message [lindex $code 2] }
-        set message "can't load '$file': [join [split [string trim $message \n] \n] {; }]"
-        if {!$expanded && $command eq "ecload" && [set nodes [node_count $path]] > 1} {
-            puts stderr "tessary-run: $message"
-            fail "'$file' declares $nodes nodes: name the one to run with -node NAME"
-        }
-        fail $message
+        if {$expanded} { set message [tessary::inline::load_message $map $message $file] }
+        fail "can't load '$file': [join [split [string trim $message \n] \n] {; }]"
     }
-}
-
-# How many nodes an ec file declares (a line that starts with "node").
-proc run::node_count {path} {
-    if {[catch {open [file normalize $path]} channel]} { return 0 }
-    fconfigure $channel -translation binary
-    set text [read $channel]
-    close $channel
-    regexp -all -line {^\s*node\s} $text
 }
 
 # Connects every port to a variable of run::port; lists the ports.
@@ -319,8 +310,11 @@ proc run::csv_field {text} {
 proc run::finding {step failure} {
     variable errors
     variable out
+    variable map
     incr errors
-    puts $out "step $step: [join $failure]"
+    set text [join $failure]
+    if {[info exists map]} { set text [tessary::inline::placed $map $text] }
+    puts $out "step $step: $text"
 }
 
 # One step with the input values given (name -> canonical text); the

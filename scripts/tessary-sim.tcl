@@ -55,6 +55,7 @@ namespace eval ::tessary_sim {
     variable obj ""        ;# object command of the program shown, "" for none
     variable path ""       ;# its file
     variable kind ""       ;# ec or dro
+    variable source_map "" ;# of the program expanded by trellic -inline, "" for none
     variable inputs {}     ;# one dict per input: name type kind (bool, int, real or "") held
     variable outputs {}    ;# one dict per output: name type kind
     variable hidden {}     ;# locals of the program that stand for ports
@@ -1184,17 +1185,19 @@ proc ::tessary_sim::connect {} {
     }
 }
 
-# Opens path in place of the program shown; with a node, or for a program
-# in kind2's language, the node calls of that node (for kind2 without a
-# node: the one trellic chooses) expanded by trellic -inline first. A load
-# error, or trellic's refusal, is shown in a message box and the window
-# keeps its program. 1 when opened.
+# Opens path in place of the program shown; with a node, the node calls of
+# that node expanded by trellic -inline first ("-": trellic's choice, taken
+# for a program in kind2's language and for an ec program of several nodes
+# or with properties). A load error, or trellic's refusal, is shown in a
+# message box and the window keeps its program. 1 when opened.
 proc ::tessary_sim::open_program {path {node ""}} {
     variable dialect
+    variable source_map
     set source $path
     package require Tessary::inline 2.0
     set how [expr {$dialect ne "" ? $dialect : [tessary::inline::dialect_of $path]}]
-    if {$node eq "" && $how eq "kind2" && !([file readable $path] && [is_dro $path])} {
+    if {$node eq "" && [file readable $path] && ![is_dro $path]
+        && ($how eq "kind2" || [tessary::inline::wanted $path])} {
         set node -
     }
     if {$node ne ""} {
@@ -1202,10 +1205,12 @@ proc ::tessary_sim::open_program {path {node ""}} {
             [join [tessary::inline::options $path $how]]"
         if {[catch {tessary::inline::expand $path $node $how} expanded]} {
             tk_messageBox -parent . -icon error -title tessary-sim \
-                -message "Cannot expand node $node of [file tail $path]" -detail $expanded
+                -message "Cannot expand [expr {$node eq "-" ? "" : "node $node of "}][file tail $path]" \
+                -detail $expanded
             return 0
         }
         set source $expanded
+        set map [tessary::inline::source_map $source]
     }
     set failed [catch {load $source} loaded options]
     if {$node ne ""} {file delete -force $source}
@@ -1213,11 +1218,13 @@ proc ::tessary_sim::open_program {path {node ""}} {
         set detail $loaded
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} {set detail [lindex $code 2]}
+        if {$node ne ""} {set detail [tessary::inline::load_message $map $detail $path]}
         tk_messageBox -parent . -icon error -title tessary-sim \
             -message "Cannot open [file tail $path]" -detail $detail
         return 0
     }
     close_program
+    set source_map [expr {$node ne "" ? $map : ""}]
     adopt $path $loaded
     return 1
 }
@@ -1226,7 +1233,53 @@ proc ::tessary_sim::open_dialog {} {
     set path [tk_getOpenFile -parent . -title "Open a program" -filetypes {
         {{ec programs} {.ec}} {{kind2 programs} {.lus}} {{DROs} {.so .dro}} {{All files} *}
     }]
-    if {$path ne ""} {open_program $path}
+    if {$path eq ""} return
+    set node ""
+    if {[file readable $path] && ![is_dro $path]} {
+        package require Tessary::inline 2.0
+        lassign [tessary::inline::nodes $path] names main
+        if {[llength $names] > 1} {
+            set node [choose_node $path $names $main]
+            if {$node eq ""} return
+        }
+    }
+    open_program $path $node
+}
+
+# Asks which node of a file of several nodes to open, the --%MAIN node
+# (else the first) selected: the node chosen, "" when cancelled.
+proc ::tessary_sim::choose_node {path names main} {
+    variable chosen_node ""
+    set d .choose_node
+    destroy $d
+    toplevel $d
+    wm title $d "Open [file tail $path]"
+    wm transient $d .
+    ttk::label $d.l -text "[file tail $path] declares [llength $names] nodes: run which one?"
+    listbox $d.nodes -listvariable [namespace current]::node_names -height [expr {min(12, [llength $names])}] \
+        -exportselection 0
+    variable node_names $names
+    set at [expr {$main in $names ? [lsearch -exact $names $main] : 0}]
+    $d.nodes selection set $at
+    $d.nodes activate $at
+    $d.nodes see $at
+    set ok [list apply {{d} {
+        set ::tessary_sim::chosen_node [lindex $::tessary_sim::node_names [$d.nodes curselection]]
+        destroy $d
+    }} $d]
+    ttk::frame $d.b
+    ttk::button $d.b.ok -text Open -default active -command $ok
+    ttk::button $d.b.cancel -text Cancel -command [list destroy $d]
+    pack $d.b.ok $d.b.cancel -side left -padx 4
+    pack $d.l -padx 8 -pady {8 4} -anchor w
+    pack $d.nodes -padx 8 -fill both -expand 1
+    pack $d.b -pady 8
+    bind $d.nodes <Double-1> $ok
+    bind $d <Return> $ok
+    bind $d <Escape> [list destroy $d]
+    focus $d.nodes
+    tkwait window $d
+    return $chosen_node
 }
 
 # Stops what the program drives (run, replay, recordings) and deletes it.
@@ -1666,7 +1719,9 @@ proc ::tessary_sim::forget_refresh {} {
 # naming the object; the outputs keep their values.
 proc ::tessary_sim::failed {message} {
     variable count
+    variable source_map
     regsub {^=> } $message "" message
+    if {$source_map ne ""} {set message [tessary::inline::placed $source_map $message]}
     if {![regexp {^step [0-9]+ } $message]} {set message "step [expr {$count + 1}]: $message"}
     say $message error
 }

@@ -41,6 +41,8 @@ class checker {
   std::unordered_map<std::string, int> by_name;
   flat_map<sym, int> flows;
   sym_map<std::vector<int>> results;  // of each function
+  flat_map<sym, sym> clocks;          // of each flow declared on a clock
+  const sym base{"true"};
   int line = 0;
 
   int named(const std::string& name);
@@ -59,12 +61,21 @@ class checker {
   static void unify(typed* ops, std::size_t a, std::size_t b);
   static const char* op_name(exp_nature nat);
   void check_equation(const Inline::body_item& item);
+  void builtin(const val_exp* e, const typed* ops, int result);
+  sym declared_clock(sym flow) const;
+  sym clock_of(const val_exp* e) const;
 };
 
 checker::checker(const Inline::expanded& ex) : x(ex) {
-  for (const input& in : x.node.inputs) flows[in.id.name] = of(in.id.type);
+  for (const input& in : x.node.inputs) {
+    flows[in.id.name] = of(in.id.type);
+    if (in.id.clock) clocks[in.id.name] = *in.id.clock;
+  }
   for (const auto* vars : {&x.node.outputs, &x.node.locals})
-    for (const typed_clocked_ident& v : *vars) flows[v.name] = of(v.type);
+    for (const typed_clocked_ident& v : *vars) {
+      flows[v.name] = of(v.type);
+      if (v.clock) clocks[v.name] = *v.clock;
+    }
   for (const const_info& c : x.consts)
     if (c.type) flows[c.name] = of(*c.type);
   for (const func_info& f : x.funcs) {
@@ -132,6 +143,8 @@ const char* checker::op_name(exp_nature nat) {
     case SLASH_n: return "/";
     case TIMES_n: return "*";
     case IF_n: return "if";
+    case REAL_n: return "real";
+    case INT_n: return "int";
     case DIESE_n: return "#";
     case TUPLE_n: return "tuple";
     default: return "?";
@@ -227,16 +240,24 @@ typed checker::combine(const val_exp* e, typed* ops) {
       return ops[0];
     case PRE_n:
     case CURRENT_n: return {ops[0].type, false, ops[0].constant};
-    case REAL_n: return {Real, false, ops[0].constant};
-    case INT_n: return {Int, false, ops[0].constant};
+    case REAL_n: need(e, ops, 0, Int); return {Real, false, ops[0].constant};
+    case INT_n: need(e, ops, 0, Real); return {Int, false, ops[0].constant};
     case ARROW_n:
       unify(ops, 0, 1);
       if (ops[0].type != ops[1].type)
         fail("operands of '->' are " + name(ops[0].type) + " and " + name(ops[1].type));
       return {ops[0].type, ops[0].literal && ops[1].literal, ops[0].constant && ops[1].constant};
-    case WHEN_n:
+    case WHEN_n: {
       if (ops[1].type != Bool) fail("clock of 'when' is " + name(ops[1].type) + ", bool expected");
+      const val_exp* c = e->op(1);
+      if (c->nat == IDENT_n && !ops[0].constant) {
+        sym flow_clock = clock_of(e->op(0)), c_clock = declared_clock(c->name());
+        if (!(flow_clock == c_clock))
+          fail("'when' samples a flow on clock '" + flow_clock.str() + "' by '" + c->name().str() +
+               "', which is on clock '" + c_clock.str() + "'");
+      }
       return {ops[0].type, false, false};
+    }
     case AND_n:
     case OR_n:
     case XOR_n:
@@ -288,11 +309,73 @@ typed checker::combine(const val_exp* e, typed* ops) {
     }
     case CALL_n: {
       typed t = leaf(e);
+      builtin(e, ops, t.type);
       t.constant = ops[0].constant;
       return t;
     }
     default: return {Unknown, false, false};
   }
+}
+
+sym checker::declared_clock(sym flow) const {
+  const sym* c = clocks.find(flow);
+  return c ? *c : base;
+}
+
+// The clock of e as the simulator reads it off e: that of its first
+// operand down to a flow, a `when` or a `current`.
+sym checker::clock_of(const val_exp* e) const {
+  for (;;) {
+    switch (e->nat) {
+      case IDENT_n: return declared_clock(e->name());
+      case WHEN_n: return e->op(1)->nat == IDENT_n ? e->op(1)->name() : base;
+      case CURRENT_n: return declared_clock(clock_of(e->op(0)));
+      default: break;
+    }
+    if (e->nops == 0) return base;
+    e = e->op(0);
+  }
+}
+
+// A call of a function the simulator has: one of its built-in functions,
+// with their argument and result types.
+void checker::builtin(const val_exp* e, const typed* ops, int result) {
+  struct known {
+    const char* name;
+    int arg, arg2, result;  // arg2: Unknown for one argument
+  };
+  static const known functions[] = {
+      {"real2int", Real, Unknown, Int}, {"int2real", Int, Unknown, Real},
+      {"cos", Real, Unknown, Real},     {"sin", Real, Unknown, Real},
+      {"tan", Real, Unknown, Real},     {"acos", Real, Unknown, Real},
+      {"asin", Real, Unknown, Real},    {"atan", Real, Unknown, Real},
+      {"cosh", Real, Unknown, Real},    {"sinh", Real, Unknown, Real},
+      {"tanh", Real, Unknown, Real},    {"exp", Real, Unknown, Real},
+      {"log", Real, Unknown, Real},     {"log10", Real, Unknown, Real},
+      {"sqrt", Real, Unknown, Real},    {"fabs", Real, Unknown, Real},
+      {"ceil", Real, Unknown, Real},    {"floor", Real, Unknown, Real},
+      {"random_bool", Bool, Unknown, Bool}, {"random_int", Int, Int, Int},
+  };
+  std::vector<int> args;
+  for (std::size_t k = 0; k < e->nops; k++) {
+    int t = ops[k].type;
+    if (is_tuple(t))
+      for (int m : members[static_cast<std::size_t>(t)]) args.push_back(m);
+    else
+      args.push_back(t);
+  }
+  for (const known& f : functions) {
+    if (e->name().str() != f.name || result != f.result) continue;
+    std::size_t n = f.arg2 == Unknown ? 1 : 2;
+    if (args.size() != n) continue;
+    if (args[0] != f.arg) continue;
+    if (n == 2 && args[1] != f.arg2) continue;
+    return;
+  }
+  std::string list;
+  for (const known& f : functions) list += (list.empty() ? "" : ", ") + std::string(f.name);
+  fail("function " + e->name().str() + " is not one the simulator has (" + list +
+       ", with their types)");
 }
 
 void checker::check_equation(const Inline::body_item& item) {

@@ -6,10 +6,13 @@
 // = and <> one type; those of the other comparisons and of +, -, *, / one
 // type, int or real; div and mod take ints; if takes a bool condition and
 // two branches of one type; -> two operands of one type; the clock of when
-// and of a declaration is bool; a variable's equation has its type. An
+// and of a declaration is bool, and when samples a flow (not a constant)
+// that is on the clock's own clock; a variable's equation has its type. An
 // integer literal (through unary minus, if branches and ->) stands for a
-// real where the other operand, or the variable, is real. Function calls
-// have their declared results and their arguments are not compared.
+// real where the other operand, or the variable, is real. real e takes an
+// int and int e a real. A function called must be one of the simulator's
+// built-in functions, with their types (sqrt of a real, random_int of two
+// ints, ...).
 #pragma once
 
 #include "Inline.h"
