@@ -7,6 +7,7 @@
 #   tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME? (-inputs scenario.csv ?-steps N? | -random N ?-seed S?)
 #       ?-csv out.csv? ?-vcd out.vcd? ?-locals? ?-on-error stop|continue?
 #       ?-expect reference.csv ?-tolerance EPS??
+#       ?-assume? ?-range NAME=LO..HI ...? ?-draw random|program? ?-properties?
 #
 # Exit status: 0 when no step had a run-time error or a false assertion and
 # the trace matched the reference; 1 otherwise (a line per finding on the
@@ -29,9 +30,10 @@ package require csv
 namespace eval run {
     variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.so ?-node NAME?\
 (-inputs scenario.csv ?-steps N? | -random N ?-seed S?) ?-csv out.csv? ?-vcd out.vcd?\
-?-locals? ?-on-error stop|continue? ?-expect reference.csv ?-tolerance EPS??"
+?-locals? ?-on-error stop|continue? ?-expect reference.csv ?-tolerance EPS??\
+?-assume? ?-range NAME=LO..HI? ?-draw random|program? ?-properties?"
     variable options {node.arg inputs.arg steps.arg random.arg seed.arg csv.arg vcd.arg locals
-        on-error.arg expect.arg tolerance.arg help}
+        on-error.arg expect.arg tolerance.arg help assume range.arg draw.arg properties}
     # The options given, the object, its ports ({name type} pairs), and the
     # run so far.
     variable opt
@@ -43,6 +45,7 @@ namespace eval run {
     variable errors 0      ;# findings
     variable stopped 0     ;# stopped by a finding under -on-error stop
     variable temporary {}  ;# a trace file of our own, removed at the end
+    variable properties {} ;# the property flows observed (-properties)
     namespace eval port {} ;# the connected variables
 }
 
@@ -86,7 +89,7 @@ proc run::parse {argv} {
     if {[dict get $opt program] in {-help --help}} { dict set opt help 1 }
     set argv [lrange $argv 1 end]
     while {[set found [cmdline::getopt argv $options name value]] > 0} {
-        dict set opt $name $value
+        if {$name eq "range"} { dict lappend opt range $value } else { dict set opt $name $value }
     }
     if {$found < 0} { usage_error $value }
     if {[llength $argv] > 0} { usage_error "unexpected argument '[lindex $argv 0]'" }
@@ -101,7 +104,7 @@ proc run::given {name} {
 # The value of an option, or its default.
 proc run::option {name} {
     variable opt
-    set defaults {on-error stop seed 1 tolerance 0 locals 0}
+    set defaults {on-error stop seed 1 tolerance 0 locals 0 draw random}
     expr {[dict exists $opt $name] ? [dict get $opt $name] : [dict get $defaults $name]}
 }
 
@@ -131,6 +134,7 @@ proc run::check_options {} {
     if {[option on-error] ni {stop continue}} {
         usage_error "-on-error takes stop or continue, not '[option on-error]'"
     }
+    check_draw_options
     set eps [option tolerance]
     if {![string is double -strict $eps] || !($eps >= 0)} {
         usage_error "-tolerance needs a number not below 0, not '$eps'"
@@ -162,7 +166,8 @@ proc run::load_program {} {
         }
         set path $said
     }
-    set failed [catch {$command $obj $path} message options]
+    set observe [expr {$command eq "ecload" ? [observe_args $path] : {}}]
+    set failed [catch {$command $obj $path {*}$observe} message options]
     if {[given node]} { file delete -force $path }
     if {$failed} {
         set code [dict get $options -errorcode]
@@ -247,7 +252,7 @@ proc run::step {values} {
     incr number
     incr steps
     foreach failure [$obj errors] { finding $number $failure }
-    return 1
+    return [expr {[property_findings] == 0 || $go_on}]
 }
 
 proc run::reset {} {
@@ -277,6 +282,90 @@ proc run::random_run {} {
         if {![step $values]} { return 0 }
     }
     return 1
+}
+
+# --- Drawn inputs and properties -------------------------------------------------
+
+# -assume, -range and -draw go with -random; they draw with the package's
+# generator (the default draws above stay as they were).
+proc run::check_draw_options {} {
+    foreach name {assume range draw} {
+        if {[given $name] && ![given random]} { usage_error "-$name goes with -random" }
+    }
+    if {[given draw] && [option draw] ni {random program}} {
+        usage_error "-draw takes random or program, not '[option draw]'"
+    }
+    foreach spec [expr {[given range] ? [option range] : {}}] {
+        if {![regexp {^[^=]+=[^.]+\.\.[^.].*$} $spec]} {
+            usage_error "-range takes NAME=LO..HI, not '$spec'"
+        }
+    }
+    if {[given properties] && [string match -nocase *.so [option program]]} {
+        usage_error "-properties goes with an ec program, not a DRO"
+    }
+}
+
+proc run::drawn {} {
+    expr {[given assume] || [given range] || [given draw]}
+}
+
+# -random N with the package's generator: -range bounds, -draw program, and
+# -assume redraws a vector that makes an assertion false.
+proc run::generator_run {} {
+    variable obj
+    variable number
+    set args [list -seed [option seed]]
+    if {[given range]} { lappend args -range [option range] }
+    if {[given draw]} { lappend args -draw [option draw] }
+    if {[given assume]} { lappend args -assume }
+    if {[catch {tessary::generator ::run::draw $obj {*}$args} message]} { usage_error $message }
+    for {set k 0} {$k < [option random]} {incr k} {
+        if {[catch {::run::draw next} values options]} {
+            if {[lindex [dict get $options -errorcode] 1] ne "ASSUME"} { load_error $values }
+            variable errors
+            incr errors
+            puts "step [expr {$number + 1}]: $values"
+            return 0
+        }
+        if {![step $values]} { return 0 }
+    }
+    return 1
+}
+
+# The -observe words of ecload: every local for -locals, the properties for
+# -properties.
+proc run::observe_args {path} {
+    variable properties
+    if {[given properties]} {
+        package require Tessary::properties 2.0
+        set properties [dict keys [tessary::properties::lines $path]]
+        if {![llength $properties]} { load_error "'[option program]' has no property" }
+    }
+    if {[option locals]} { return {-observe all} }
+    if {[given properties]} { return [list -observe $properties] }
+    return {}
+}
+
+# -properties: a finding for each property false, nil or a division by
+# zero at the step just committed; their count.
+proc run::property_findings {} {
+    variable obj
+    variable number
+    variable properties
+    if {![given properties]} { return 0 }
+    set count 0
+    set locals [$obj locals]
+    foreach name $properties {
+        set status [dict get $locals $name status]
+        set value [dict get $locals $name value]
+        set what [expr {$status eq "valid" && !$value ? "false"
+                        : $status in {nil divbyzero} ? $status : ""}]
+        if {$what ne ""} {
+            finding $number [list property $name $what]
+            incr count
+        }
+    }
+    return $count
 }
 
 # --- CSV files -----------------------------------------------------------------
@@ -470,7 +559,7 @@ proc run::main {argv} {
     load_program
     connect
     start_trace
-    set completed [expr {[given random] ? [random_run] : [scenario_run]}]
+    set completed [expr {[given random] ? ([drawn] ? [generator_run] : [random_run]) : [scenario_run]}]
     set stopped [expr {!$completed}]
     finish_trace
     set differences [expr {[given expect] ? [compare] : 0}]

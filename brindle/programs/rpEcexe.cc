@@ -23,10 +23,14 @@ static int* status_tab(int n) {
   return tab;
 }
 
-int RPEcExe::init(const char* path, SymbolTable* table) {
+int RPEcExe::init(const char* path, SymbolTable* table, const Observe* observe) {
   PoolScope scope(&pool);
   symbols = table;
   exe = new EcExec();
+  if (observe) {
+    exe->observe_all = observe->all;
+    exe->observe_names = observe->names;
+  }
   if (exe->init(path, table) != 0) return 1;
   if (exe->net->node_name == 0) {
     Diagnostic("no node in ec file '%s'\n", path);
@@ -45,14 +49,17 @@ int RPEcExe::init(const char* path, SymbolTable* table) {
 
 // ---- loading from C++ ---------------------------------------------------------
 
-std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path) {
+std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, const Observe* observe) {
   FatalScope scope(FatalScope::PRINT);
   std::string detail;
   try {
     std::unique_ptr<RPEcExe> p(new RPEcExe());
     p->symbols = new SymbolTable();
     p->owns_symbols = true;
-    if (p->init(path, p->symbols) == 0) return p;
+    if (p->init(path, p->symbols, observe) == 0) return p;
+    if (p->exe && !p->exe->observe_unknown.empty())
+      throw ObserveError(
+          format("ecload: -observe: no local '%s' in %s", p->exe->observe_unknown.c_str(), path));
     detail = last_diagnostic();
   } catch (const FatalError& e) {
     detail = e.detail;

@@ -30,6 +30,7 @@
 #include "tcl/tcl_rpexe_var.h"
 
 class RPExeMng;
+struct Observe;
 struct Side;
 struct ReplayColumns;
 
@@ -56,7 +57,7 @@ class RPExeItem {
   void init_tabs();
   // Loading steps: 0 on success, otherwise TCL_ERROR with the result set.
   int load_dro(const char* path);
-  int load_ec(const char* path);
+  int load_ec(const char* path, const Observe* observe = nullptr);
 
   const char* command_name();
   // Sets the two-line object error ("=> " then fmt) and returns TCL_ERROR.
@@ -82,6 +83,8 @@ class RPExeItem {
   // trace start|stop|convert ..., replay <file.csv> ?-steps <n>?
   int trace_op(int nparams, Tcl_Obj* const params[]);
   int replay(int nparams, Tcl_Obj* const params[]);
+  // check -property {names} ?options?: the property search (tcl_check.cc).
+  int check(int nparams, Tcl_Obj* const params[]);
   // Stops the trace, if one is on: the file complete; "" or its first
   // write error.
   std::string stop_trace();
