@@ -207,7 +207,7 @@ proc check::write_json {path records} {
                 s { set text [expr {$v eq "" ? "null" : [json_string $v]}] }
                 n { set text [expr {[string is entier -strict $v] ? [json_number $v] : "null"}] }
                 i { set text $v }
-                f { set text [format %.3f $v] }
+                f { set text [format %.6f $v] }
             }
             lappend fields "[json_string $key]: $text"
         }

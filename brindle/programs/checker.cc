@@ -10,9 +10,6 @@
 Checker::Checker(RPEcExe* program, const CheckOptions& options)
     : program(program), opt(options), gen(program, options.seed, InputGen::PROGRAM) {
   if (opt.depth < 1) throw std::runtime_error("-depth needs a number of steps above 0");
-  for (const GenInput& g : gen.inputs())
-    if (g.kind == EI_EXTERN)
-      throw std::runtime_error("input '" + g.name + "' has an abstract type: it cannot be drawn");
   for (const std::string& r : opt.ranges) {
     std::string e = gen.add_range(r);
     if (!e.empty()) throw std::runtime_error(e);
@@ -293,6 +290,7 @@ void Checker::search_run(int depth, int64_t r, std::vector<CheckFinding>& found,
     bool ok = false;
     for (int tries = 0; tries < 100; tries++) {
       gen.store(v);
+      steps++;
       program->init_step();
       program->eval_outputs();
       if (program->step_fault()) break;

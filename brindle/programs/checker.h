@@ -3,6 +3,7 @@
 // step, see ecload -observe) false, nil or a division by zero; then shrinks
 // what it found.
 //
+// An input of an abstract type keeps the value it has at creation.
 // The search draws inputs with the input generator (input_gen.h) in its
 // "program" mode, so values that matter to the program come often; a bool
 // keeps its value for several steps as often as it flips.  It is guided by
@@ -61,6 +62,8 @@ class Checker {
   Checker(RPEcExe* program, const CheckOptions& options);
   std::vector<CheckFinding> run();
   InputGen& generator() { return gen; }
+  // Steps evaluated by the search (redrawn ones included), not by shrinking.
+  int64_t steps = 0;
   int max_depth() const { return opt.depth; }
 
   // What running seq from the initial state shows for property p.

@@ -7,7 +7,7 @@
 //       ?-range {NAME=LO..HI ...}? ?-overflow note|reject?
 //     runs the search of programs/checker.h on the object's program (loaded
 //     with -observe for the properties) and gives
-//     {inputs {NAME ...} depth N properties {{name N verdict V step K
+//     {inputs {NAME ...} depth N steps S properties {{name N verdict V step K
 //      overflow_step O runs R seconds T cex {{text ...} ...}} ...}}.
 #include <algorithm>
 #include <cstdint>
@@ -202,6 +202,7 @@ int RPExeItem::check(int nparams, Tcl_Obj* const params[]) {
       Tcl_ListObjAppendElement(nullptr, names, text_obj(g.name));
     put(result, "inputs", names);
     put(result, "depth", Tcl_NewIntObj(checker.max_depth()));
+    put(result, "steps", Tcl_NewWideIntObj(checker.steps));
     Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
     for (const CheckFinding& f : found) {
       Tcl_Obj* d = Tcl_NewDictObj();
