@@ -117,6 +117,12 @@ proc check::load_program {} {
     set file [dict get $opt program]
     if {![file readable $file] || [file isdirectory $file]} { load_error "can't read '$file'" }
     set path [file normalize $file]
+    # A one-node file whose properties are expressions: trellic -inline
+    # writes them as the flows _prop_1, _prop_2, ...
+    if {![given -node] && [tessary::properties::needs_inline $path]
+        && [set node [tessary::properties::only_node $path]] ne ""} {
+        dict set opt -node $node
+    }
     if {[given -node]} {
         package require Tessary::inline 2.0
         if {[catch {tessary::inline::expand $file [dict get $opt -node]} said]} {
@@ -124,7 +130,9 @@ proc check::load_program {} {
         }
         set path $said
     }
-    set all [tessary::properties::lines $path]
+    # Line numbers of the pragmas are those of the file given.
+    set all [dict merge [tessary::properties::lines $path] \
+                 [tessary::properties::lines [file normalize $file]]]
     set chosen [dict get $opt -property]
     if {![llength $chosen]} { set chosen [dict keys $all] }
     if {![llength $chosen]} {

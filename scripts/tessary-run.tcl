@@ -157,6 +157,14 @@ proc run::load_program {} {
     }
     set command [expr {[string match -nocase *.so $file] ? "droload" : "ecload"}]
     set path [file normalize $file]
+    if {[given properties] && ![given node] && $command eq "ecload"} {
+        package require Tessary::properties 2.0
+        # Properties stated as expressions become flows through trellic -inline.
+        if {[tessary::properties::needs_inline $path]
+            && [set node [tessary::properties::only_node $path]] ne ""} {
+            dict set opt node $node
+        }
+    }
     if {[given node]} {
         set node [option node]
         puts stderr "tessary-run: expanding the node calls of $node in '$file' with trellic -inline"
