@@ -70,7 +70,8 @@ std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, const Observe* obs
 }
 
 // The text goes through an anonymous in-memory file, read like any other.
-std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size) {
+std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size,
+                                            const Observe* observe) {
   int fd = memfd_create("ec", MFD_CLOEXEC);
   if (fd < 0) throw LoadError("can't make a file of the ec text");
   struct Closer {
@@ -82,7 +83,7 @@ std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size) {
     if (n <= 0) throw LoadError("can't make a file of the ec text");
     done += static_cast<size_t>(n);
   }
-  return load_file(format("/proc/self/fd/%d", fd).c_str());
+  return load_file(format("/proc/self/fd/%d", fd).c_str(), observe);
 }
 
 // ---- interface ------------------------------------------------------------------

@@ -77,7 +77,8 @@ class RPEcExe : public RPExe {
   // of observe that is no local of the program fails with the detail
   // "ecload: -observe: no local 'x' in FILE".
   static std::unique_ptr<RPEcExe> load_file(const char* path, const Observe* observe = nullptr);
-  static std::unique_ptr<RPEcExe> load_text(const char* text, size_t size);
+  static std::unique_ptr<RPEcExe> load_text(const char* text, size_t size,
+                                            const Observe* observe = nullptr);
 
   const char* name() override;
   int nb_inputs() override;
