@@ -8,7 +8,8 @@
 #       options: -node NAME, -dialect kind2|ec, -inputs scenario.csv, -steps
 #       N, -missing error|keep|random, -random N, -seed S, -csv out.csv|-,
 #       -vcd out.vcd|-, -locals, -on-error stop|continue, -expect
-#       reference.csv, -tolerance R, -atol A, -interface, -template FILE, -help
+#       reference.csv, -tolerance R, -atol A, -interface, -template FILE, -assume,
+#       -range NAME=LO..HI (repeatable), -draw random|program, -properties, -help
 #
 # Exit status: 0 when no step had a run-time error or a false assertion and
 # the trace matched the reference; 1 otherwise (a line per finding on the
@@ -31,11 +32,13 @@ namespace eval run {
     variable usage "usage: tessary-run PROGRAM.ec|PROGRAM.lus|PROGRAM.so ?-node NAME? ?-dialect kind2|ec?\
 (-inputs scenario.csv ?-steps N? ?-missing error|keep|random? | -random N ?-seed S?) ?-csv out.csv|-?\
 ?-vcd out.vcd|-? ?-locals? ?-on-error stop|continue? ?-expect reference.csv ?-tolerance R? ?-atol A??\
+?-assume? ?-range NAME=LO..HI ...? ?-draw random|program? ?-properties?\
 | PROGRAM -interface | PROGRAM -template FILE"
     # Each option, and whether it takes a value.
     variable options {
         node 1 dialect 1 inputs 1 steps 1 missing 1 random 1 seed 1 csv 1 vcd 1 locals 0
         on-error 1 expect 1 tolerance 1 atol 1 interface 0 template 1 help 0
+        assume 0 range 1 draw 1 properties 0
     }
     # The options given, the object, its ports ({name type} pairs), and the
     # run so far.
@@ -53,6 +56,7 @@ namespace eval run {
     variable out stdout    ;# findings and the summary (stderr when a trace is on stdout)
     variable scenario ""   ;# the handles of the scenario and the reference
     variable reference ""
+    variable properties {} ;# the property flows observed (-properties)
     namespace eval port {} ;# the connected variables
 }
 
@@ -94,11 +98,11 @@ proc run::parse {argv} {
         if {[string match -?* $word] && ![string is double -strict $word]} {
             set name [string range $word 1 end]
             if {![dict exists $options $name]} { fail "unknown option '$word'" }
-            if {[dict exists $opt $name]} { fail "$word is given twice" }
+            if {[dict exists $opt $name] && $name ne "range"} { fail "$word is given twice" }
             if {![dict get $options $name]} { dict set opt $name 1; continue }
             if {![llength $argv]} { fail "$word needs a value" }
             set argv [lassign $argv value]
-            dict set opt $name $value
+            if {$name eq "range"} { dict lappend opt range $value } else { dict set opt $name $value }
         } elseif {[dict exists $opt program]} {
             fail "unexpected argument '$word'"
         } else {
@@ -117,7 +121,8 @@ proc run::given {name} {
 # The value of an option, or its default.
 proc run::option {name} {
     variable opt
-    set defaults {on-error stop seed 1 tolerance 0 atol 0 locals 0 missing error}
+    set defaults {on-error stop seed 1 tolerance 0 atol 0 locals 0 missing error
+        draw random}
     if {[dict exists $opt $name]} { return [dict get $opt $name] }
     dict get $defaults $name
 }
@@ -168,6 +173,7 @@ proc run::check_options {} {
     if {[given csv] && [given vcd] && [dict get $opt csv] eq "-" && [dict get $opt vcd] eq "-"} {
         fail "-csv and -vcd can't both write to the standard output"
     }
+    check_draw_options
 }
 
 # --- Paths ---------------------------------------------------------------------
@@ -247,7 +253,8 @@ proc run::load_program {} {
         set path $said
         variable map [tessary::inline::source_map $path]
     }
-    set failed [catch {$command $obj $path -quiet} message options]
+    set observe [expr {$command eq "ecload" ? [observe_args $path] : {}}]
+    set failed [catch {$command $obj $path -quiet {*}$observe} message options]
     if {$expanded} { file delete -force $path }
     if {$failed} {
         set code [dict get $options -errorcode]
@@ -339,7 +346,7 @@ proc run::step {values} {
     incr number
     incr steps
     foreach failure [$obj errors] { finding $number $failure }
-    return 1
+    return [expr {[property_findings] == 0 || $go_on}]
 }
 
 proc run::reset {} {
@@ -369,6 +376,91 @@ proc run::random_run {} {
         if {![step $values]} { return 0 }
     }
     return 1
+}
+
+# --- Drawn inputs and properties -------------------------------------------------
+
+# -assume, -range and -draw go with -random; they draw with the package's
+# generator (the default draws above stay as they were).
+proc run::check_draw_options {} {
+    foreach name {assume range draw} {
+        if {[given $name] && ![given random]} { fail "-$name goes with -random" }
+    }
+    if {[given draw] && [option draw] ni {random program}} {
+        fail "-draw takes random or program, not '[option draw]'"
+    }
+    foreach spec [expr {[given range] ? [option range] : {}}] {
+        if {![regexp {^[^=]+=[^.]+\.\.[^.].*$} $spec]} {
+            fail "-range takes NAME=LO..HI, not '$spec'"
+        }
+    }
+    if {[given properties] && [string match -nocase *.so [option program]]} {
+        fail "-properties goes with an ec program, not a DRO"
+    }
+}
+
+proc run::drawn {} {
+    expr {[given assume] || [given range] || [given draw]}
+}
+
+# -random N with the package's generator: -range bounds, -draw program, and
+# -assume redraws a vector that makes an assertion false.
+proc run::generator_run {} {
+    variable obj
+    variable number
+    set args [list -seed [option seed]]
+    if {[given range]} { lappend args -range [option range] }
+    if {[given draw]} { lappend args -draw [option draw] }
+    if {[given assume]} { lappend args -assume }
+    if {[catch {tessary::generator ::run::draw $obj {*}$args} message]} { fail $message }
+    for {set k 0} {$k < [option random]} {incr k} {
+        if {[catch {::run::draw next} values options]} {
+            if {[lindex [dict get $options -errorcode] 1] ne "ASSUME"} { fail $values }
+            variable errors
+            incr errors
+            variable out
+            puts $out "step [expr {$number + 1}]: $values"
+            return 0
+        }
+        if {![step $values]} { return 0 }
+    }
+    return 1
+}
+
+# The -observe words of ecload: every local for -locals, the properties for
+# -properties.
+proc run::observe_args {path} {
+    variable properties
+    if {[given properties]} {
+        package require Tessary::properties 2.0
+        set properties [dict keys [tessary::properties::lines $path]]
+        if {![llength $properties]} { fail "'[option program]' has no property" }
+    }
+    if {[option locals]} { return {-observe all} }
+    if {[given properties]} { return [list -observe $properties] }
+    return {}
+}
+
+# -properties: a finding for each property false, nil or a division by
+# zero at the step just committed; their count.
+proc run::property_findings {} {
+    variable obj
+    variable number
+    variable properties
+    if {![given properties]} { return 0 }
+    set count 0
+    set locals [$obj locals]
+    foreach name $properties {
+        set status [dict get $locals $name status]
+        set value [dict get $locals $name value]
+        set what [expr {$status eq "valid" && !$value ? "false"
+                        : $status in {nil divbyzero} ? $status : ""}]
+        if {$what ne ""} {
+            finding $number [list property $name $what]
+            incr count
+        }
+    }
+    return $count
 }
 
 # --- Scenario and reference ------------------------------------------------------
@@ -574,7 +666,7 @@ proc run::main {argv} {
     open_files
     tessary::on_signal {TERM INT HUP}
     start_trace
-    set completed [expr {[given random] ? [random_run] : [scenario_run]}]
+    set completed [expr {[given random] ? ([drawn] ? [generator_run] : [random_run]) : [scenario_run]}]
     set stopped [expr {!$completed}]
     finish_trace
     set differences [expr {[given expect] ? [compare] : 0}]

@@ -1115,7 +1115,9 @@ proc ::tessary_sim::load {path} {
     variable serial
     set o [namespace current]::program[incr serial]
     set kind [expr {[file readable $path] && [is_dro $path] ? "dro" : "ec"}]
-    ${kind}load $o $path
+    # Every local is computed, so that the Locals panel shows values even
+    # for those that no output needs.
+    ${kind}load $o $path {*}[expr {$kind eq "ec" ? {-observe all} : {}}]
     set d [dict create obj $o kind $kind inputs [ports $o in] outputs [ports $o out] \
                hidden {} steppable 1]
     set abstract {}
@@ -1161,7 +1163,7 @@ proc ::tessary_sim::load_text {text} {
     puts -nonewline $f $text
     close $f
     set o [namespace current]::program[incr serial]
-    set failed [catch {ecload $o $temp}]
+    set failed [catch {ecload $o $temp -observe all}]
     file delete $temp
     expr {$failed ? "" : $o}
 }

@@ -437,6 +437,17 @@ int ItemCompiler::run() {
     assert_ids.push_back(plan_root(exe.assert_exps[i], true));
     if (assert_ids.back() < 0) return 1;
   }
+  // Observed locals: the value and the clock of each, like an output's,
+  // but without a root item, so that their statuses never count.
+  for (int sym : exe.observe_syms) {
+    std::vector<Exp*> vc;
+    split_clocked(net, net->norm(sym), vc);
+    for (Exp* e : vc) {
+      int id = plan_of(e);
+      if (id < 0) return 1;
+      observe_ids.push_back(id);
+    }
+  }
   std::reverse(memory_ids.begin(), memory_ids.end());  // the most recent first
   if (fix_order()) return 1;
   place();
@@ -575,7 +586,8 @@ void ItemCompiler::schedule(std::vector<int>& order) {
   order.swap(out);
 }
 
-// Fixes root_order (what the assertions, then the outputs, need) and
+// Fixes root_order (what the assertions, then the outputs, then the
+// observed locals need) and
 // next_order (what the memories' end-of-step update needs beyond it).
 // 1 on an instantaneous cycle.
 int ItemCompiler::fix_order() {
@@ -584,6 +596,8 @@ int ItemCompiler::fix_order() {
   for (int id : assert_ids)
     if (order_from(id, root_order, colour, stack)) return 1;
   for (int id : output_ids)
+    if (order_from(id, root_order, colour, stack)) return 1;
+  for (int id : observe_ids)
     if (order_from(id, root_order, colour, stack)) return 1;
   for (int m : memory_ids)
     for (int k = 0; k < nb_ops(m); k++)
@@ -636,6 +650,8 @@ void ItemCompiler::place() {
   for (size_t i = 0; i < assert_ids.size(); i++) exe.assert_items[i] = item[assert_ids[i]];
   for (size_t k = 0; k < local_ids.size(); k++)
     if (local_ids[k] >= 0) exe.local_items[k] = item[local_ids[k]];
+  exe.observe_items.clear();
+  for (int id : observe_ids) exe.observe_items.push_back(item[id]);
   exe.memories.clear();
   for (int id : memory_ids) exe.memories.push_back(item[id]);
   std::vector<bool> is_root(n, false);

@@ -62,7 +62,7 @@ class ItemCompiler {
   std::vector<Plan> plans;
   std::vector<int> op_ids;
   std::vector<ItemArgs> plan_args;
-  std::vector<int> input_ids, output_ids, assert_ids, local_ids, memory_ids;
+  std::vector<int> input_ids, output_ids, assert_ids, local_ids, memory_ids, observe_ids;
   std::vector<int> root_order, next_order;
   std::vector<int> builtin_syms;  // by entry of the built-in table, 0 until entered
 

@@ -10,6 +10,8 @@
 #include "tcl/tcl_signal.h"
 #include "tcl/tcl_timer.h"
 
+int Check_Init(Tcl_Interp* interp);  // tcl_check.cc
+
 extern "C" __attribute__((visibility("default"))) int Brindle_Init(Tcl_Interp* interp) {
   if (Tcl_InitStubs(interp, "8.6", 0) == nullptr) return TCL_ERROR;
   Verbose("#stubs: Tcl_InitStubs ok\n");
@@ -17,5 +19,6 @@ extern "C" __attribute__((visibility("default"))) int Brindle_Init(Tcl_Interp* i
   Verbose("#stubs: Tcl_PkgProvide ok\n");
   if (TimeHandler_Init(interp) != TCL_OK) return TCL_ERROR;
   if (Scenario_Init(interp) != TCL_OK || Signal_Init(interp) != TCL_OK) return TCL_ERROR;
+  if (Check_Init(interp) != TCL_OK) return TCL_ERROR;
   return Tcl_RPExe_Init(interp) != TCL_OK ? TCL_ERROR : TCL_OK;
 }

@@ -520,13 +520,15 @@ enum Operation {
   OP_TRACE,
   OP_REPLAY,
   OP_HELD,
+  OP_CHECK,
   OP_UNKNOWN
 };
 static const char* const OPERATIONS[] = {
     "test",     "dump",     "add_in",  "add_out", "step",     "reset",   "profile",
     "name",     "nb_ins",   "nb_outs", "in_name", "out_name", "in_type", "out_type",
     "on_error", "statuses", "locals",  "errors",  "connect",  "trace",   "replay",
-    "held"};
+    "held",
+    "check"};
 static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN, "ORDER OPERATIONS");
 
 static Operation operation_of(const char* word) {
@@ -593,16 +595,18 @@ static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const cha
     case OP_STEP:
     case OP_RESET:
     case OP_REPLAY:
-      if (nparams != 0 && op != OP_REPLAY)
+    case OP_CHECK:
+      if (nparams != 0 && op != OP_REPLAY && op != OP_CHECK)
         return item->call_error("no argument expected: %s", op_name);
       if (item->in_step)
         return item->call_error(
             "%s refused: a step of this object is in progress (called from a variable trace or a "
             "timer)",
             op_name);
-      return op == OP_STEP    ? item->do_step()
-             : op == OP_RESET ? item->do_reset()
-                              : item->replay(nparams, params);
+      return op == OP_STEP     ? item->do_step()
+             : op == OP_RESET  ? item->do_reset()
+             : op == OP_REPLAY ? item->replay(nparams, params)
+                               : item->check(nparams, params);
     case OP_TRACE: return item->trace_op(nparams, params);
     case OP_PROFILE: item->print_profile(); return TCL_OK;
     case OP_NAME: return item->name(op_name, nparams);

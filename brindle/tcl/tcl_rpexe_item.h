@@ -31,6 +31,7 @@
 #include "tcl/tcl_rpexe_var.h"
 
 class RPExeMng;
+struct Observe;
 struct Side;
 
 class RPExeItem {
@@ -57,9 +58,7 @@ class RPExeItem {
   void init_tabs();
   // Loading steps: 0 on success, otherwise TCL_ERROR with the result set.
   int load_dro(const char* path);
-  int load_ec(const char* path);
-  int load_ec_held(const char* path);  // ecload ... -hold
-  int load(const char* path, bool hold);
+  int load_ec(const char* path, bool hold = false, const Observe* observe = nullptr);
 
   const char* command_name();
   // Sets the two-line object error ("=> " then fmt) and returns TCL_ERROR.
@@ -86,6 +85,8 @@ class RPExeItem {
   // trace start|stop|convert ..., replay <file.csv> ?-steps <n>? ?-missing ...?
   int trace_op(int nparams, Tcl_Obj* const params[]);
   int replay(int nparams, Tcl_Obj* const params[]);
+  // check -property {names} ?options?: the property search (tcl_check.cc).
+  int check(int nparams, Tcl_Obj* const params[]);
   // Stops the trace, if one is on: the files complete; "" or its first
   // write error, as 'writing "FILE" failed: REASON'.
   std::string stop_trace();

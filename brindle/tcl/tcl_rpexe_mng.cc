@@ -78,7 +78,7 @@ const char* RPExeMng::dialog(const char* title, const char* text, int n, ...) {
   return (answer >= 0 && answer < n) ? labels[answer] : labels[0];
 }
 
-int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*load)(const char*),
+int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], const std::function<int(RPExeItem*, const char*)>& load,
                             const char* usage) {
   if (objc < 3) return cmd_error(Tcl_GetString(objv[0]), "%s", usage);
   bool quiet = false;
@@ -87,7 +87,7 @@ int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*lo
   RPExeItem* item = new RPExeItem(this);
   int failed = tcl_guard(interp, [&] {
     QuietScope silence(quiet);
-    return (item->*load)(Tcl_GetString(objv[2]));
+    return load(item, Tcl_GetString(objv[2]));
   });
   if (failed) {
     delete item;
