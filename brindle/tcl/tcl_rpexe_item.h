@@ -91,13 +91,13 @@ class RPExeItem {
   int nb_ins();
   int nb_outs();
   void update_all(TCV** tab, int n);
-  std::vector<std::string> update_inputs(std::vector<bool> bad);
+  std::vector<std::string> update_inputs(const std::vector<bool>& bad);
   Tcl_Obj* error_list();
   // One step, for step and replay: the connected inputs are read (bad marks
-  // by index those already known not to convert), the step runs under the
-  // policy, a committed one is recorded and written to the connected
-  // outputs.
-  StepEnd run_step(std::vector<bool> bad);
+  // by index those already known not to convert; empty, none), the step runs
+  // under the policy, a committed one is recorded and written to the
+  // connected outputs.
+  StepEnd run_step(const std::vector<bool>& bad);
   // The error of a failed step: its message after prefix, and errorCode
   // TESSARY RUNTIME <step> {<failures>}.
   int step_failed(const std::string& prefix);
