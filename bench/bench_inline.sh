@@ -22,4 +22,4 @@ python3 "$here/genchain.py" --nodes "$nodes" --equations "$equations" -o "$file"
 "$trellic" -inline n1 "$file" >"$work/out.ec" || { echo "trellic -inline failed"; exit 1; }
 printf '%d nodes x %d equations, %s bytes in, %s bytes out\n' "$nodes" "$equations" \
   "$(stat -c %s "$file")" "$(stat -c %s "$work/out.ec")"
-bench_timeit --rounds "${ROUNDS:-5}" plain "$trellic $file" -inline "$trellic -inline n1 $file"
+bench_timeit --rounds "${ROUNDS:-5}" -- plain "$trellic $file" -inline "$trellic -inline n1 $file"

@@ -21,7 +21,7 @@ bench_cpu
 big=$work/big.ec
 gen 50000000 "$big"
 echo "file $(mb "$big") MB"
-bench_timeit --rounds "$rounds" wc "wc -l $big" -tparse "$trellic -tparse $big"
+bench_timeit --rounds "$rounds" -- wc "wc -l $big" -tparse "$trellic -tparse $big"
 rm -f "$big"
 
 base=3000000
@@ -31,7 +31,7 @@ for factor in 1 4 16; do
   args+=("${factor}N:$(mb "$work/n$factor.ec")MB" "$trellic -tparse $work/n$factor.ec")
 done
 echo "growth: the x column is the time over that of 1N (4 and 16 when linear)"
-bench_timeit --rounds "$rounds" "${args[@]}"
+bench_timeit --rounds "$rounds" -- "${args[@]}"
 
 # One long token (a comment, a block comment, a pragma, an identifier, a
 # number) of 1, 4 and 16 MB: the lexer's time must grow linearly with it.

@@ -25,7 +25,7 @@ if [ -n "$other" ]; then
   runs+=("print (before)" "$other $file" "-tparse (before)" "$other -tparse $file")
 fi
 bench_cpu
-bench_timeit --json --peak --rounds "${ROUNDS:-5}" "${runs[@]}" >"$work/t.json"
+bench_timeit --json --peak --rounds "${ROUNDS:-5}" -- "${runs[@]}" >"$work/t.json"
 python3 - "$file" "$work/t.json" <<'PY'
 import json, os, sys
 path, figures = sys.argv[1:]

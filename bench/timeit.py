@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times commands side by side so that the figures replicate.
 
-    timeit.py [options] NAME COMMAND [NAME COMMAND ...]
+    timeit.py [options] [--] NAME COMMAND [NAME COMMAND ...]   (-- before a NAME that starts with -)
 
 Each COMMAND is one argument, split like a shell line (no shell runs it)
 and run with its output thrown away. The commands take turns: a round runs
@@ -110,7 +110,7 @@ def spread(values):
 def main():
     parser = argparse.ArgumentParser(
         description=__doc__.split("\n\n")[0],
-        usage="%(prog)s [options] NAME COMMAND [NAME COMMAND ...]")
+        usage="%(prog)s [options] [--] NAME COMMAND [NAME COMMAND ...]")
     parser.add_argument("--rounds", type=int, default=5, help="rounds, each command once per round (5)")
     parser.add_argument("--min-time", type=float, default=0.2,
                         help="shortest turn of a command in seconds; shorter runs repeat (0.2)")

@@ -325,15 +325,17 @@ void RPExeItem::write_outputs() {
 }
 
 // A variable that is missing or does not convert leaves its input unchanged;
-// the names of those that do not convert, and of those marked in bad, are
-// returned for the policy, in input order.
-std::vector<std::string> RPExeItem::update_inputs(std::vector<bool> bad) {
-  for (int i = 0; i < nb_ins(); i++)
-    if (in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE) bad[i] = true;
-  Tcl_ResetResult(mng->interp);  // a conversion leaves its message there
+// the names of those that do not convert, and of those marked in bad (empty:
+// none marked), are returned for the policy, in input order. A step where
+// all is well allocates nothing here.
+std::vector<std::string> RPExeItem::update_inputs(const std::vector<bool>& bad) {
   std::vector<std::string> names;
-  for (int i = 0; i < nb_ins(); i++)
-    if (bad[i]) names.push_back(program->input_ident(i));
+  int n = nb_ins();
+  for (int i = 0; i < n; i++) {
+    bool failed = in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE;
+    if (failed || (i < (int)bad.size() && bad[i])) names.push_back(program->input_ident(i));
+  }
+  Tcl_ResetResult(mng->interp);  // a conversion leaves its message there
   return names;
 }
 
@@ -353,13 +355,13 @@ Tcl_Obj* RPExeItem::error_list() {
 
 // The trace records the step before the output variables are written: a
 // trace on one of them may stop the trace.
-StepEnd RPExeItem::run_step(std::vector<bool> bad) {
+StepEnd RPExeItem::run_step(const std::vector<bool>& bad) {
   struct InStep {
     int& flag;
     explicit InStep(int& f) : flag(f) { flag = 1; }
     ~InStep() { flag = 0; }
   } guard(in_step);
-  StepEnd end = steps->step(update_inputs(std::move(bad)));
+  StepEnd end = steps->step(update_inputs(bad));
   if (end != STEP_DONE) return end;
   if (trace && !trace->record(steps->step_number())) trace_failure = trace->failed();
   write_outputs();
@@ -400,7 +402,7 @@ int RPExeItem::step_failed(const std::string& prefix) {
 int RPExeItem::do_step() {
   if (unconnected != 0) return call_error(NOT_CONNECTED);
   if (int code = signal_pending("")) return code;
-  StepEnd end = run_step(std::vector<bool>(nb_ins()));
+  StepEnd end = run_step({});
   if (end == STEP_DONE) return unwritten ? output_failed("") : trace_written("");
   if (end == STEP_ABORTED) return call_error("step aborted");
   return step_failed("");
@@ -528,13 +530,17 @@ static const char* const OPERATIONS[] = {
     "name",     "nb_ins",   "nb_outs", "in_name", "out_name", "in_type", "out_type",
     "on_error", "statuses", "locals",  "errors",  "connect",  "trace",   "replay",
     "held",
-    "check"};
-static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN, "ORDER OPERATIONS");
+    "check",   nullptr};
+static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN + 1, "ORDER OPERATIONS");
 
-static Operation operation_of(const char* word) {
-  for (int op = 0; op < OP_UNKNOWN; op++)
-    if (strcmp(word, OPERATIONS[op]) == 0) return (Operation)op;
-  return OP_UNKNOWN;
+// Whole names only. Tcl keeps the index found in the word's internal form,
+// so a loop that steps an object does not compare names at each step.
+static Operation operation_of(Tcl_Obj* word) {
+  int op;
+  if (Tcl_GetIndexFromObjStruct(nullptr, word, OPERATIONS, sizeof OPERATIONS[0], "operation",
+                                TCL_EXACT, &op) != TCL_OK)
+    return OP_UNKNOWN;
+  return (Operation)op;
 }
 
 static int op_test(Tcl_Interp* interp, int nparams, Tcl_Obj* const params[]) {
@@ -644,7 +650,7 @@ int RPExeItem_callback(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* c
   Tcl_Preserve(item);
   int code = tcl_guard(interp, [&] {
     try {
-      return dispatch(item, interp, operation_of(op_name), op_name, objc - 2, objv + 2);
+      return dispatch(item, interp, operation_of(objv[1]), op_name, objc - 2, objv + 2);
     } catch (const std::exception& e) {
       return item->call_error("%s", e.what());
     }

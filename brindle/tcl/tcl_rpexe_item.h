@@ -111,13 +111,13 @@ class RPExeItem {
   int output_failed(const std::string& prefix);
   // Why var cannot take a connector (Tcl's own globals, arrays), or null.
   const char* refusal(const std::string& var);
-  std::vector<std::string> update_inputs(std::vector<bool> bad);
+  std::vector<std::string> update_inputs(const std::vector<bool>& bad);
   Tcl_Obj* error_list();
   // One step, for step and replay: the connected inputs are read (bad marks
-  // by index those already known not to convert), the step runs under the
-  // policy, a committed one is recorded and written to the connected
-  // outputs.
-  StepEnd run_step(std::vector<bool> bad);
+  // by index those already known not to convert; empty, none), the step runs
+  // under the policy, a committed one is recorded and written to the
+  // connected outputs.
+  StepEnd run_step(const std::vector<bool>& bad);
   // The error of a failed step: its message after prefix, and errorCode
   // TESSARY RUNTIME <step> {<failures>}.
   int step_failed(const std::string& prefix);
