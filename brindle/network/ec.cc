@@ -112,7 +112,9 @@ bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 // on standard output, then the end of the parse.
 [[noreturn]] void lex_fatal(const char* text, size_t len) {
   DiagnosticOut(text, len);
-  fatal("");
+  std::string detail(text, len);
+  while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+  raise_failure(FailureKind::OTHER, "", detail);
 }
 
 // Appends the current character to the lexeme and reads the next one. The
