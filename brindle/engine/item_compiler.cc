@@ -344,13 +344,9 @@ void ItemCompiler::register_locals(Exp* e, int id) {
                          : lcl_index >= exe.nb_locals ? "lcl_index < nb_locals()"
                          : local_ids[lcl_index] >= 0  ? "local_items[lcl_index] == NULL"
                                                       : nullptr;
-    if (failed)  // the standard assertion failure, whatever NDEBUG says
-      fatal(
-          format("%s: brindle/engine/item_compiler.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): "
-                 "Assertion `%s' failed.\n",
-                 program_invocation_short_name, __LINE__, failed)
-              .c_str(),
-          ABORT_STATUS);
+    if (failed)
+      internal_assertion("brindle/engine/item_compiler.cc", __LINE__,
+                         "EvalItem* EcExec::exp_to_eval_item(Exp*)", failed);
     local_ids[lcl_index] = id;
   }
 }

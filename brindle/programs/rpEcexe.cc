@@ -131,7 +131,7 @@ void RPEcExe::end_step() {
     FatalScope scope(FatalScope::SILENT);
     exe->end_step();
   } catch (const FatalError& e) {
-    stopped_step(e.detail);
+    stopped_step(e);
   }
 }
 
@@ -183,7 +183,7 @@ int RPEcExe::eval_outputs() {
     for (int k = 0; k < nl; k++) local_status_tab[k] = code_of(exe->local_items[k]);
     return n;
   } catch (const FatalError& e) {
-    return stopped_step(e.detail);
+    return stopped_step(e);
   }
 }
 
@@ -196,8 +196,8 @@ int RPEcExe::step() {
 }
 
 // A step that a fatal condition stopped (a nil clock): named, then undone.
-int RPEcExe::stopped_step(const std::string& why) {
-  fault = {why, nil_clock_name()};
+int RPEcExe::stopped_step(const FatalError& why) {
+  fault = {why.detail, nil_clock_name(), why.kind == FailureKind::NIL_CLOCK};
   exe->abort_step();
   return 1;
 }

@@ -30,6 +30,7 @@
 
 #include "engine/ec_exec.h"
 #include "programs/rpexe_virtual.h"
+#include "support/errors.h"
 #include "support/pool.h"
 
 // A failed load: detail is the message a script is told, the text the
@@ -132,6 +133,6 @@ class RPEcExe : public RPExe {
   const char* type_text(Exp* e);
   void list_declared_locals();
   EvalItem* item_of(Exp* e);
-  int stopped_step(const std::string& why);
+  int stopped_step(const FatalError& why);
   std::string nil_clock_name();
 };

@@ -35,13 +35,15 @@ namespace {
 // The reader keeps a name in a 256-byte buffer.
 constexpr std::size_t max_name = 255;
 
-// Words of the reader's lexer that are not keywords of trellic's, or are,
-// but read differently: a name spelled so is renamed.
+// Words of the reader's lexer (its own list, shared as data) that are not
+// keywords of trellic's, or are, but read differently: a name spelled so is
+// renamed.
 bool is_reader_keyword(std::string_view s) {
   static const char* const words[] = {
-      "and", "assert", "bool", "const",   "current", "div", "else", "extern", "false", "function",
-      "if",  "int",    "let",  "mod",     "node",    "nor", "not",  "or",     "pre",   "real",
-      "tel", "then",   "true", "returns", "type",    "var", "when", "xor",    "unsafe"};
+#define EC_KEYWORD(word, token, has_text) #word,
+#include "../../brindle/network/ec_keywords.def"
+#undef EC_KEYWORD
+  };
   for (const char* w : words)
     if (s == w) return true;
   return false;
