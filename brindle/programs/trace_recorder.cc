@@ -411,17 +411,6 @@ bool read_sample(const std::string& field, TraceType type, TraceSample& s) {
 
 const char* const TYPE_NAMES[] = {"bool", "int", "real", "real"};  // ORDER TraceType
 
-struct CsvTrace {
-  std::vector<TraceVar> vars;
-  // One entry per row: a reset, or a step number and its samples.
-  struct Row {
-    bool reset;
-    int step;
-  };
-  std::vector<Row> rows;
-  std::vector<TraceSample> samples;
-};
-
 // The columns of a trace's header, matched with the program's variables.
 std::vector<TraceVar> header_vars(RPExe* program, const std::string& path,
                                   const CsvRecord& header) {
@@ -440,56 +429,51 @@ std::vector<TraceVar> header_vars(RPExe* program, const std::string& path,
   return vars;
 }
 
-CsvTrace read_trace(RPExe* program, const std::string& path) {
-  std::vector<CsvRecord> records;
+// Reads the trace at path row by row, checking every row; gives each to
+// writer when there is one. The first pass over a file has none, so that a
+// malformed trace leaves no VCD behind; memory does not grow with the rows.
+void read_trace(RPExe* program, const std::string& path, const std::string& vcd_path,
+                std::unique_ptr<TraceWriter>* writer) {
   try {
-    records = csv_read(path);
+    CsvStream csv(path);
+    CsvRecord rec;
+    if (!csv.next(rec)) throw TraceError(path + ": not a trace: the file is empty");
+    std::vector<TraceVar> vars = header_vars(program, path, rec);
+    size_t width = rec.fields.size();
+    if (writer) *writer = TraceWriter::open(vcd_path, TRACE_VCD, program->name(), vars);
+    std::vector<TraceSample> samples(vars.size());
+    while (csv.next(rec)) {
+      std::string where = path + ", line " + std::to_string(rec.line) + ": ";
+      if (rec.blank) continue;
+      if (rec.fields.size() != width)
+        throw TraceError(where + std::to_string(rec.fields.size()) + " fields, the header has " +
+                         std::to_string(width));
+      if (rec.fields[0] == "reset") {
+        if (writer) (*writer)->reset();
+        continue;
+      }
+      TraceSample step;
+      if (!read_sample(rec.fields[0], TRACE_INT, step) || step.status != RP_OK)
+        throw TraceError(where + "the step '" + rec.fields[0] + "' is not a number");
+      for (size_t c = 1; c < width; c++) {
+        const TraceVar& v = vars[c - 1];
+        if (!read_sample(rec.fields[c], v.type, samples[c - 1]))
+          throw TraceError(where + "'" + rec.fields[c] + "' is not a value of " + v.name + " (" +
+                           TYPE_NAMES[v.type] + ")");
+      }
+      if (writer) (*writer)->row(step.i, samples.data());
+    }
   } catch (const CsvError& e) {
     throw TraceError(e.what());
   }
-  if (records.empty()) throw TraceError(path + ": not a trace: the file is empty");
-  CsvTrace trace{header_vars(program, path, records[0]), {}, {}};
-  size_t width = records[0].fields.size();
-  for (size_t r = 1; r < records.size(); r++) {
-    const CsvRecord& rec = records[r];
-    std::string where = path + ", line " + std::to_string(rec.line) + ": ";
-    if (rec.blank) continue;
-    if (rec.fields.size() != width)
-      throw TraceError(where + std::to_string(rec.fields.size()) + " fields, the header has " +
-                       std::to_string(width));
-    if (rec.fields[0] == "reset") {
-      trace.rows.push_back({true, 0});
-      continue;
-    }
-    TraceSample step;
-    if (!read_sample(rec.fields[0], TRACE_INT, step) || step.status != RP_OK)
-      throw TraceError(where + "the step '" + rec.fields[0] + "' is not a number");
-    trace.rows.push_back({false, step.i});
-    for (size_t c = 1; c < width; c++) {
-      const TraceVar& v = trace.vars[c - 1];
-      if (!read_sample(rec.fields[c], v.type, trace.samples.emplace_back()))
-        throw TraceError(where + "'" + rec.fields[c] + "' is not a value of " + v.name + " (" +
-                         TYPE_NAMES[v.type] + ")");
-    }
-  }
-  return trace;
 }
 
 }  // namespace
 
 void trace_csv_to_vcd(RPExe* program, const std::string& csv_path, const std::string& vcd_path) {
-  CsvTrace trace = read_trace(program, csv_path);
-  std::unique_ptr<TraceWriter> writer =
-      TraceWriter::open(vcd_path, TRACE_VCD, program->name(), trace.vars);
-  const TraceSample* next = trace.samples.data();
-  for (const CsvTrace::Row& row : trace.rows) {
-    if (row.reset) {
-      writer->reset();
-      continue;
-    }
-    writer->row(row.step, next);
-    next += trace.vars.size();
-  }
+  read_trace(program, csv_path, vcd_path, nullptr);
+  std::unique_ptr<TraceWriter> writer;
+  read_trace(program, csv_path, vcd_path, &writer);
   std::string error = writer->finish();
   if (!error.empty()) throw TraceError("error writing \"" + vcd_path + "\": " + error);
 }
