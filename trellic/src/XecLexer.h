@@ -54,8 +54,9 @@ inline constexpr int token_count = TK_IMPORTED + 1;
 
 // How a file is read. kind2's language groups comparisons tighter than the
 // logical operators and has machine integer types: with Kind2, the words
-// int8 ... uint64 and imported are keywords (TK_INT8 ... TK_IMPORTED); with
-// Ec they are identifiers, so an ec file reads as it always did. The
+// int8 ... uint64 and imported are keywords (TK_INT8 ... TK_IMPORTED) and
+// ec's own step, equa and nor are identifiers; with Ec it is the other way
+// round, so an ec file reads as it always did. The
 // setting is process-wide (every scanner and parser of a run reads one
 // dialect) and Program::reset returns it to Ec.
 enum class dialect : unsigned char { Ec, Kind2 };
