@@ -539,9 +539,10 @@ struct inliner {
       rank++;
       pragma_line = file.lexeme_of(pr.text, pr.at).line;
       val_exp* e = Xec::exp_of_string(text);
+      const sym* named = e->nat == IDENT_n ? s.names.find(e->name()) : nullptr;
       sym flow;
-      if (e->nat == IDENT_n && s.names.find(e->name())) {
-        flow = *s.names.find(e->name());
+      if (named) {
+        flow = *named;
       } else {
         flow = fresh("_prop_" + std::to_string(rank));
         out.node.locals.push_back({flow, type_exp{BoolType, {}}, std::nullopt});
@@ -551,7 +552,7 @@ struct inliner {
       comment.text = flow.str() + ": PROPERTY " + trimmed(text) + " (line " +
                      std::to_string(pragma_line) + ")";
       out.body.push_back(std::move(comment));
-      if (!(e->nat == IDENT_n && s.names.find(e->name()))) add_equation({flow}, rewrite(e, s), pragma_line);
+      if (!named) add_equation({flow}, rewrite(e, s), pragma_line);
       pragma_line = 0;
     }
   }
@@ -624,7 +625,8 @@ struct inliner {
 void node_calls(const pack& p, const val_exp* e, std::vector<const node_info*>& into) {
   if (e->nat == CALL_n) {
     auto found = p.opers.find(e->name());
-    if (found != p.opers.end() && found->second.kind == NodeOper) into.push_back(&found->second.node);
+    if (found != p.opers.end() && found->second.kind == NodeOper)
+      into.push_back(&found->second.node);
   }
   for (const val_exp* a : e->ops()) node_calls(p, a, into);
 }
@@ -810,8 +812,7 @@ ident main_node(const XecParser::parsed_file& file) {
   if (mains.size() > 1) fail("several nodes hold --%MAIN: " + node_names(mains));
   if (nodes.size() == 1) return nodes[0];
   if (nodes.empty()) fail("no node to expand: the file declares no node");
-  fail("no node to expand: the file declares " + node_names(nodes) +
-       " and none holds --%MAIN");
+  fail("no node to expand: the file declares " + node_names(nodes) + " and none holds --%MAIN");
 }
 
 expanded expand(const XecParser::parsed_file& file, ident name) {

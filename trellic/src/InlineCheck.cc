@@ -211,7 +211,8 @@ void checker::unify(typed* ops, std::size_t a, std::size_t b) {
 
 void checker::need(const val_exp* e, typed* ops, std::size_t k, int t) {
   if (ops[k].type == t) return;
-  if (e->nat == IF_n) fail("condition of 'if' is " + name(ops[k].type) + ", " + name(t) + " expected");
+  if (e->nat == IF_n)
+    fail("condition of 'if' is " + name(ops[k].type) + ", " + name(t) + " expected");
   if (e->nops == 1)
     fail(std::string("operand of '") + op_name(e->nat) + "' is " + name(ops[k].type) + ", " +
          name(t) + " expected");
@@ -236,7 +237,8 @@ typed checker::combine(const val_exp* e, typed* ops) {
   switch (e->nat) {
     case NOT_n: need(e, ops, 0, Bool); return {Bool, false, ops[0].constant};
     case UMINUS_n:
-      if (!is_number(ops[0].type)) fail("operand of '-' is " + name(ops[0].type) + ", int or real expected");
+      if (!is_number(ops[0].type))
+        fail("operand of '-' is " + name(ops[0].type) + ", int or real expected");
       return ops[0];
     case PRE_n:
     case CURRENT_n: return {ops[0].type, false, ops[0].constant};
@@ -345,15 +347,15 @@ void checker::builtin(const val_exp* e, const typed* ops, int result) {
     int arg, arg2, result;  // arg2: Unknown for one argument
   };
   static const known functions[] = {
-      {"real2int", Real, Unknown, Int}, {"int2real", Int, Unknown, Real},
-      {"cos", Real, Unknown, Real},     {"sin", Real, Unknown, Real},
-      {"tan", Real, Unknown, Real},     {"acos", Real, Unknown, Real},
-      {"asin", Real, Unknown, Real},    {"atan", Real, Unknown, Real},
-      {"cosh", Real, Unknown, Real},    {"sinh", Real, Unknown, Real},
-      {"tanh", Real, Unknown, Real},    {"exp", Real, Unknown, Real},
-      {"log", Real, Unknown, Real},     {"log10", Real, Unknown, Real},
-      {"sqrt", Real, Unknown, Real},    {"fabs", Real, Unknown, Real},
-      {"ceil", Real, Unknown, Real},    {"floor", Real, Unknown, Real},
+      {"real2int", Real, Unknown, Int},     {"int2real", Int, Unknown, Real},
+      {"cos", Real, Unknown, Real},         {"sin", Real, Unknown, Real},
+      {"tan", Real, Unknown, Real},         {"acos", Real, Unknown, Real},
+      {"asin", Real, Unknown, Real},        {"atan", Real, Unknown, Real},
+      {"cosh", Real, Unknown, Real},        {"sinh", Real, Unknown, Real},
+      {"tanh", Real, Unknown, Real},        {"exp", Real, Unknown, Real},
+      {"log", Real, Unknown, Real},         {"log10", Real, Unknown, Real},
+      {"sqrt", Real, Unknown, Real},        {"fabs", Real, Unknown, Real},
+      {"ceil", Real, Unknown, Real},        {"floor", Real, Unknown, Real},
       {"random_bool", Bool, Unknown, Bool}, {"random_int", Int, Int, Int},
   };
   std::vector<int> args;
