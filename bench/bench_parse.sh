@@ -2,9 +2,10 @@
 # bench_parse.sh <build>: trellic -tparse throughput on generated ec files.
 # First -tparse and `wc -l` side by side on the same ~50 MB file through
 # bench/timeit.py (alternating rounds, the median of ROUNDS, `wc -l`
-# repeated up to 1% resolution): CPU seconds (user + system) and MB/s of
-# each, and the median ratio of the rounds. Then the -tparse time at sizes
-# N, 4N and 16N, to show that the growth is linear.   (env: ROUNDS)
+# repeated up to 1% resolution): CPU (user + system) and elapsed
+# milliseconds of each, and the median ratio of the rounds. Then the -tparse
+# time at sizes N, 4N and 16N, to show that the growth is linear.
+# (env: ROUNDS)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
