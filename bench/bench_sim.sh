@@ -10,6 +10,8 @@
 # drawn, and the history takes a few bytes per signal and step.
 # Needs Xvfb (make deps). Usage: bench/bench_sim.sh <build folder> [steps]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 steps=${2:-432000}
 here=$(cd "$(dirname "$0")" && pwd)

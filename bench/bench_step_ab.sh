@@ -9,6 +9,8 @@
 # The checksum of a 1000-step run with varying inputs must equal the C one.
 # usage: bench/bench_step_ab.sh BUILD [BUILD...]   (env: SIZES, REPS, SECS)
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 [ $# -ge 1 ] || { echo "usage: $0 BUILD [BUILD...]" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done

@@ -45,13 +45,17 @@ namespace eval ::tessary_sim {
         {period.arg 200 "milliseconds between two steps of a run"}
         {on-error.arg dialog "run-time error policy: dialog, abort, continue or error"}
         {node.arg "" "run this node of a program of several nodes (trellic -inline)"}
+        {dialect.arg "" "read the program as kind2 or ec (default: kind2 for a .lus file)"}
     }
-    variable usage "?options? ?PROGRAM.ec|PROGRAM.so?"
+    variable usage "?options? ?PROGRAM.ec|PROGRAM.lus|PROGRAM.so?"
+    # The dialect named by -dialect; empty: by the file's name.
+    variable dialect ""
     variable policies {dialog abort continue error}
 
     variable obj ""        ;# object command of the program shown, "" for none
     variable path ""       ;# its file
     variable kind ""       ;# ec or dro
+    variable source_map "" ;# of the program expanded by trellic -inline, "" for none
     variable inputs {}     ;# one dict per input: name type kind (bool, int, real or "") held
     variable outputs {}    ;# one dict per output: name type kind
     variable hidden {}     ;# locals of the program that stand for ports
@@ -918,27 +922,28 @@ proc ::tessary_sim::chrono::fit {text width} {
 }
 
 # --- Scenarios ----------------------------------------------------------------
-# A scenario is a CSV file: a header row of input names (a column "#step",
-# or one naming no input, is ignored), then one row per step; an empty field
-# keeps the input's previous value. Recording writes the inputs of each
-# committed step. Replaying applies one row before each step, through the
-# window's own stepping, so a run replays it one step per turn of the event
-# loop, Pause stops it and Step advances it by one row. A field that is not
-# a value of its input's type pauses the replay at its row, marked in the
-# input's field; the row's step is taken when the user steps again.
+# A scenario is a CSV file read by the package's scenario reader
+# (tessary::scenario), under the rules every reader of scenarios follows: a
+# header row naming every input (outputs and locals of a trace are
+# skipped), then one row per step; an empty field keeps the input's
+# previous value, a "#step" of "reset" resets the program. Recording writes
+# the inputs of each committed step. Replaying applies one row before each
+# step, through the window's own stepping, so a run replays it one step
+# per turn of the event loop, Pause stops it and Step advances it by one
+# row. A row the reader refuses pauses the replay there, marked in the
+# input's field for a value that is not of its type; the row's step is
+# taken when the user steps again.
 namespace eval ::tessary_sim::scenario {
     variable out ""        ;# channel of the scenario being recorded
     variable file ""       ;# the scenario replayed
-    variable rows {}       ;# its rows, header excluded
-    variable columns {}    ;# the input of each column, -1 for none
-    variable marks -1      ;# the #step column, where "reset" marks a reset
-    variable next 0        ;# index of the next row to apply
+    variable handle ""     ;# its reader
+    variable count 0       ;# the rows stepped so far
     variable waiting 0     ;# a row is applied and waits for its step
 }
 
 proc ::tessary_sim::scenario::start_recording {path} {
     variable out
-    set out [open $path w]
+    set out [open [file normalize $path] w]
     fconfigure $out -translation lf -encoding utf-8
     set names {"#step"}
     foreach input [::tessary_sim::connectable inputs] {
@@ -977,54 +982,18 @@ proc ::tessary_sim::scenario::record_reset {} {
     flush $out
 }
 
-# The rows of a CSV file, each a list of fields; blank lines are skipped.
-proc ::tessary_sim::scenario::read_rows {path} {
-    set f [open $path r]
-    fconfigure $f -encoding utf-8
-    set rows {}
-    set record ""
-    while {[gets $f line] >= 0} {
-        append record $line
-        if {![csv::iscomplete $record]} {
-            append record \n
-            continue
-        }
-        if {[string trim $record] ne ""} {lappend rows [csv::split $record]}
-        set record ""
-    }
-    close $f
-    if {$record ne ""} {error "the last record of $path has an unterminated quote"}
-    return $rows
-}
-
-# Loads a scenario for replay: error when it names no input. The format
-# is that of the package's traces, so a trace replays as it is: a #step
-# column (a row whose step is "reset" resets the program), one column per
-# input given, other columns ignored.
+# Loads a scenario for replay: the reader checks its header against the
+# program's ports (an error names the column at fault). A trace replays as
+# it is.
 proc ::tessary_sim::scenario::load {path} {
     variable file
-    variable rows
-    variable columns
-    variable marks
-    variable next
+    variable handle
+    variable count
     variable waiting
-    set all [read_rows $path]
-    lset all 0 0 [string trimleft [lindex $all 0 0] "\uFEFF"]
-    set marks [lsearch -exact [lindex $all 0] "#step"]
-    set names {}
-    foreach input [::tessary_sim::connectable inputs] {
-        dict set names [dict get [lindex $::tessary_sim::inputs $input] name] $input
-    }
-    set columns {}
-    foreach name [lindex $all 0] {
-        lappend columns [expr {[dict exists $names $name] ? [dict get $names $name] : -1}]
-    }
-    if {[lsearch -exact -not $columns -1] < 0} {
-        error "[file tail $path] names no input of [::tessary_sim::program_name] in its header"
-    }
+    stop
+    set handle [tessary::scenario open $path $::tessary_sim::obj]
     set file $path
-    set rows [lrange $all 1 end]
-    set next 0
+    set count 0
     set waiting 0
 }
 
@@ -1035,77 +1004,62 @@ proc ::tessary_sim::scenario::replaying {} {
 
 proc ::tessary_sim::scenario::stop {} {
     variable file ""
-    variable rows {}
+    variable handle
     variable waiting 0
+    if {$handle ne ""} {
+        catch {$handle close}
+        set handle ""
+    }
 }
 
-# Before a step of a replay: applies the next row. 1 when the step may go
-# on, 0 when the replay is over or a field is not a value (the row then
-# waits for the next step).
+# Before a step of a replay: applies the next row (reset rows on the way
+# are applied as Reset would). 1 when the step may go on, 0 when the
+# replay is over or the reader refuses the row (the row then waits for the
+# next step).
 proc ::tessary_sim::scenario::before_step {} {
-    variable rows
-    variable next
+    variable handle
+    variable count
     variable waiting
     variable file
     if {$waiting} {return 1}
-    skip_resets
-    if {$next >= [llength $rows]} {
-        ::tessary_sim::say "replayed [steps] steps of [file tail $file]"
-        stop
-        return 0
-    }
-    set row [lindex $rows $next]
-    incr next
-    set waiting 1
-    set bad [apply_row $row]
-    if {$bad ne ""} {
-        ::tessary_sim::say "row $next of [file tail $file]: $bad; correct it and step" error
-        return 0
-    }
-    return 1
-}
-
-# The rows that are steps, not resets.
-proc ::tessary_sim::scenario::steps {} {
-    variable rows
-    variable marks
-    set n 0
-    foreach row $rows {
-        if {[string trim [lindex $row $marks]] ne "reset"} {incr n}
-    }
-    return $n
-}
-
-# The reset rows ahead, each applied as Reset would.
-proc ::tessary_sim::scenario::skip_resets {} {
-    variable rows
-    variable next
-    variable marks
-    while {$marks >= 0 && $next < [llength $rows]
-           && [string trim [lindex $rows $next $marks]] eq "reset"} {
+    while 1 {
+        if {[catch {$handle next} row options]} {
+            set waiting 1
+            incr count
+            lassign [dict get $options -errorcode] - kind - - name text
+            if {$kind eq "SCENARIO" && $text ne ""} {apply_value $name $text}
+            ::tessary_sim::say "$row; correct it and step" error
+            return 0
+        }
+        if {$row eq ""} {
+            ::tessary_sim::say "replayed $count steps of [file tail $file]"
+            stop
+            return 0
+        }
+        if {![dict get $row reset]} break
         ::tessary_sim::reset_now
-        incr next
     }
+    set waiting 1
+    incr count
+    dict for {name text} [dict get $row values] {apply_value $name $text}
+    return 1
 }
 
 proc ::tessary_sim::scenario::after_step {} {
     variable waiting 0
 }
 
-# Sets the inputs the row gives; answers what is wrong with a field, or "".
-proc ::tessary_sim::scenario::apply_row {row} {
-    variable columns
-    set bad ""
-    foreach input $columns field $row {
-        if {$input eq "" || $input < 0 || [string trim $field] eq ""} continue
-        set port [lindex $::tessary_sim::inputs $input]
-        set type [dict get $port kind]
-        if {![::tessary_sim::field::valid $type $field]} {
-            set bad "'$field' is not a valid $type for [dict get $port name]"
+# Sets the input name to text, shown in its field (marked when it is not
+# a value).
+proc ::tessary_sim::scenario::apply_value {name text} {
+    set i 0
+    foreach port $::tessary_sim::inputs {
+        if {[dict get $port name] eq $name} {
+            ::tessary_sim::set_input $i $text
+            return
         }
-        ::tessary_sim::set_input $input $field
+        incr i
     }
-    return $bad
 }
 
 # --- The program ---------------------------------------------------------------
@@ -1146,8 +1100,10 @@ proc ::tessary_sim::ports {o side} {
     return $ports
 }
 
+# Files are opened by their absolute path: open reads a leading "|" as a
+# command.
 proc ::tessary_sim::is_dro {path} {
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set magic [read $f 4]
     close $f
     expr {$magic eq "\x7fELF"}
@@ -1177,7 +1133,7 @@ proc ::tessary_sim::load {path} {
 proc ::tessary_sim::without_abstract {d path abstract} {
     dict set d steppable 0
     if {[dict get $d kind] ne "ec"} {return $d}
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set text [read $f]
     close $f
     set copy [abstract::rewrite $text $abstract]
@@ -1232,21 +1188,31 @@ proc ::tessary_sim::connect {} {
 }
 
 # Opens path in place of the program shown; with a node, the node calls of
-# that node expanded by trellic -inline first. A load error, or trellic's
-# refusal, is shown in a message box and the window keeps its program. 1
-# when opened.
+# that node expanded by trellic -inline first ("-": trellic's choice, taken
+# for a program in kind2's language and for an ec program of several nodes
+# or with properties). A load error, or trellic's refusal, is shown in a
+# message box and the window keeps its program. 1 when opened.
 proc ::tessary_sim::open_program {path {node ""}} {
+    variable dialect
+    variable source_map
     set source $path
+    package require Tessary::inline 2.0
+    set how [expr {$dialect ne "" ? $dialect : [tessary::inline::dialect_of $path]}]
+    if {$node eq "" && [file readable $path] && ![is_dro $path]
+        && ($how eq "kind2" || [tessary::inline::wanted $path])} {
+        set node -
+    }
     if {$node ne ""} {
-        puts stderr "[file tail $::argv0]: expanding the node calls of $node in '$path'\
-            with trellic -inline"
-        package require Tessary::inline 2.0
-        if {[catch {tessary::inline::expand $path $node} expanded]} {
+        puts stderr "[file tail $::argv0]: expanding node $node of '$path' with trellic\
+            [join [tessary::inline::options $path $how]]"
+        if {[catch {tessary::inline::expand $path $node $how} expanded]} {
             tk_messageBox -parent . -icon error -title tessary-sim \
-                -message "Cannot expand node $node of [file tail $path]" -detail $expanded
+                -message "Cannot expand [expr {$node eq "-" ? "" : "node $node of "}][file tail $path]" \
+                -detail $expanded
             return 0
         }
         set source $expanded
+        set map [tessary::inline::source_map $source]
     }
     set failed [catch {load $source} loaded options]
     if {$node ne ""} {file delete -force $source}
@@ -1254,20 +1220,68 @@ proc ::tessary_sim::open_program {path {node ""}} {
         set detail $loaded
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} {set detail [lindex $code 2]}
+        if {$node ne ""} {set detail [tessary::inline::load_message $map $detail $path]}
         tk_messageBox -parent . -icon error -title tessary-sim \
             -message "Cannot open [file tail $path]" -detail $detail
         return 0
     }
     close_program
+    set source_map [expr {$node ne "" ? $map : ""}]
     adopt $path $loaded
     return 1
 }
 
 proc ::tessary_sim::open_dialog {} {
     set path [tk_getOpenFile -parent . -title "Open a program" -filetypes {
-        {{ec programs} {.ec}} {{DROs} {.so .dro}} {{All files} *}
+        {{ec programs} {.ec}} {{kind2 programs} {.lus}} {{DROs} {.so .dro}} {{All files} *}
     }]
-    if {$path ne ""} {open_program $path}
+    if {$path eq ""} return
+    set node ""
+    if {[file readable $path] && ![is_dro $path]} {
+        package require Tessary::inline 2.0
+        lassign [tessary::inline::nodes $path] names main
+        if {[llength $names] > 1} {
+            set node [choose_node $path $names $main]
+            if {$node eq ""} return
+        }
+    }
+    open_program $path $node
+}
+
+# Asks which node of a file of several nodes to open, the --%MAIN node
+# (else the first) selected: the node chosen, "" when cancelled.
+proc ::tessary_sim::choose_node {path names main} {
+    variable chosen_node ""
+    set d .choose_node
+    destroy $d
+    toplevel $d
+    wm title $d "Open [file tail $path]"
+    wm transient $d .
+    ttk::label $d.l -text "[file tail $path] declares [llength $names] nodes: run which one?"
+    listbox $d.nodes -listvariable [namespace current]::node_names -height [expr {min(12, [llength $names])}] \
+        -exportselection 0
+    variable node_names $names
+    set at [expr {$main in $names ? [lsearch -exact $names $main] : 0}]
+    $d.nodes selection set $at
+    $d.nodes activate $at
+    $d.nodes see $at
+    set ok [list apply {{d} {
+        set ::tessary_sim::chosen_node [lindex $::tessary_sim::node_names [$d.nodes curselection]]
+        destroy $d
+    }} $d]
+    ttk::frame $d.b
+    ttk::button $d.b.ok -text Open -default active -command $ok
+    ttk::button $d.b.cancel -text Cancel -command [list destroy $d]
+    pack $d.b.ok $d.b.cancel -side left -padx 4
+    pack $d.l -padx 8 -pady {8 4} -anchor w
+    pack $d.nodes -padx 8 -fill both -expand 1
+    pack $d.b -pady 8
+    bind $d.nodes <Double-1> $ok
+    bind $d <Return> $ok
+    bind $d <Escape> [list destroy $d]
+    focus $d.nodes
+    tkwait window $d
+    return $chosen_node
 }
 
 # Stops what the program drives (run, replay, recordings) and deletes it.
@@ -1707,7 +1721,9 @@ proc ::tessary_sim::forget_refresh {} {
 # naming the object; the outputs keep their values.
 proc ::tessary_sim::failed {message} {
     variable count
+    variable source_map
     regsub {^=> } $message "" message
+    if {$source_map ne ""} {set message [tessary::inline::placed $source_map $message]}
     if {![regexp {^step [0-9]+ } $message]} {set message "step [expr {$count + 1}]: $message"}
     say $message error
 }
@@ -2150,6 +2166,12 @@ proc ::tessary_sim::main {argv} {
     if {[llength $argv] > 1} {finish "${prefix}one program at most\n[cmdline::usage $options $usage]" 2}
     set node [dict get $opts node]
     set file [lindex $argv 0]
+    if {$node ne ""} {
+        package require Tessary::inline 2.0
+        if {![tessary::inline::is_node_name $node]} {
+            finish "${prefix}[tessary::inline::bad_node_name $node]\n[cmdline::usage $options $usage]" 2
+        }
+    }
     if {$node ne "" && ($file eq "" || ([file readable $file] && [is_dro $file]))} {
         finish "${prefix}-node goes with an ec program\n[cmdline::usage $options $usage]" 2
     }
@@ -2159,6 +2181,10 @@ proc ::tessary_sim::main {argv} {
     if {![field::valid period [dict get $opts period]]} {
         finish "${prefix}bad period '[dict get $opts period]': milliseconds expected" 2
     }
+    if {[dict get $opts dialect] ni {"" kind2 ec}} {
+        finish "${prefix}bad dialect '[dict get $opts dialect]': kind2 or ec expected" 2
+    }
+    variable dialect [dict get $opts dialect]
     variable policy [dict get $opts on-error]
     variable period [dict get $opts period]
     require_packages

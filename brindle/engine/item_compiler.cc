@@ -40,7 +40,7 @@ EvalItem* make_const_extern(void* p, const ItemArgs& a, EvalItem** ops) {
 }
 template <class T, class Fn>
 EvalItem* make_fn(void* p, const ItemArgs& a, EvalItem** ops) {
-  return new (p) T(reinterpret_cast<Fn>(a.ptr), ops);
+  return new (p) T(reinterpret_cast<Fn>(a.fn), ops);
 }
 
 template <class T>
@@ -263,9 +263,9 @@ const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*
     } else {
       ops.push_back(arg);
     }
-    if (f.maker == &ufunc_double) a.ptr = reinterpret_cast<const void*>(f.fn);
-    if (f.maker == &ufunc_bool) a.ptr = reinterpret_cast<const void*>(random_bool);
-    if (f.maker == &bfunc_int) a.ptr = reinterpret_cast<const void*>(random_int);
+    if (f.maker == &ufunc_double) a.fn = reinterpret_cast<void (*)()>(f.fn);
+    if (f.maker == &ufunc_bool) a.fn = reinterpret_cast<void (*)()>(random_bool);
+    if (f.maker == &bfunc_int) a.fn = reinterpret_cast<void (*)()>(random_int);
     return f.maker;
   }
   char* decl = nullptr;  // the declaration, as printed, is the detail of the failure
@@ -458,9 +458,9 @@ int ItemCompiler::run() {
 
 bool ItemCompiler::draws_random(int id) const {
   const Plan& p = plans[id];
-  const void* fn = args_of(id).ptr;
-  return (p.maker == &ufunc_bool && fn == reinterpret_cast<const void*>(random_bool)) ||
-         (p.maker == &bfunc_int && fn == reinterpret_cast<const void*>(random_int));
+  void (*fn)() = args_of(id).fn;
+  return (p.maker == &ufunc_bool && fn == reinterpret_cast<void (*)()>(random_bool)) ||
+         (p.maker == &bfunc_int && fn == reinterpret_cast<void (*)()>(random_int));
 }
 
 enum { WHITE, GREY, BLACK };

@@ -26,10 +26,11 @@
 // What a class needs besides its operands to be constructed.
 struct ItemArgs {
   EvalValue value{};          // constants
-  const void* ptr = nullptr;  // extern constants: the name text; built-in functions: the function
+  const void* ptr = nullptr;  // extern constants: the name text
+  void (*fn)() = nullptr;     // built-in functions: the function, cast back to its own type
   uint32_t status = 0;        // constants: the status at creation
   int ext = 0;  // extern classes: the type's name symbol; n-ary classes: the operand count
-  bool empty() const { return value.w == 0 && !ptr && !status && !ext; }
+  bool empty() const { return value.w == 0 && !ptr && !fn && !status && !ext; }
 };
 
 // One item class the compiler can make: its object size and how to

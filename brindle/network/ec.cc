@@ -7,6 +7,8 @@
 // line of its first character.
 #include "network/ec.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +107,7 @@ inline void advance(EcReader* r) {
   r->nb_chars++;
   if (r->current == '\n')
     r->line++;
-  else if (r->current == 0)
+  else if (r->current == 0 && !QUIET)
     printf("ICI (car %d)\n", r->nb_chars);
 }
 
@@ -332,8 +334,20 @@ int conversion(EcReader* r, bool* needed, const char* name, const char* from, co
 static bool type_check = true;
 void set_type_check(bool on) { type_check = on; }
 
-int EcParse(Net* n, SymbolTable* t, const char* path) {
+// The file at path opened for reading, or null; a folder, which opens but
+// cannot be read, counts as a file that cannot be opened.
+static FILE* open_source(const char* path) {
   FILE* f = fopen(path, "r");
+  struct stat about;
+  if (f && fstat(fileno(f), &about) == 0 && S_ISDIR(about.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+int EcParse(Net* n, SymbolTable* t, const char* path) {
+  FILE* f = open_source(path);
   if (!f) {
     Diagnostic("EcParse : Can't open file '%s'\n", path);
     return 1;
@@ -343,6 +357,7 @@ int EcParse(Net* n, SymbolTable* t, const char* path) {
   advance(&r);
   int status = ec_parse(&r);
   n->fix_lists();
+  if (status == 0) n->clock_constants();
   if (status == 0 && type_check) check_types(n, r.source);
   return status;
 }
@@ -356,7 +371,7 @@ static const char* code_text(int code) {
 }
 
 void EcLexTest(SymbolTable* t, const char* path) {
-  FILE* f = fopen(path, "r");
+  FILE* f = open_source(path);
   if (!f) {
     fprintf(stderr, "EcLexTest : Can't open file '%s'\n", path);
     return;

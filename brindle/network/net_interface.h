@@ -9,6 +9,9 @@
 // normalised network.
 #pragma once
 
+#include <vector>
+
+#include "network/net_hold.h"
 #include "network/net_norm.h"
 
 // What the interface knows of one registered expression; kept in the
@@ -76,11 +79,16 @@ class NetInterface : public PNetInterface {
   NetInterface(const char* path, SymbolTable* t, int no_min = 0, int bool_opt = 0);
   virtual ~NetInterface();
   NetInterface(const NetInterface&) = delete;
+  // Set before init: the ports of a declared type are held (net_hold.h),
+  // and held lists them once loaded.
+  bool hold = false;
+  std::vector<HeldPort> held;
   NetInterface& operator=(const NetInterface&) = delete;
 
-  // Loads path: read, normalise, minimise (unless no_min), register the
-  // interface.  Returns 0, or 1 after a syntax error ("syntax errors..." on
-  // standard error); the reader's and normaliser's errors are fatal.
+  // Loads path: read, hold (when asked), normalise, minimise (unless
+  // no_min), register the interface.  Returns 0, or 1 after a syntax error
+  // ("syntax errors..." on standard error); the reader's and normaliser's
+  // errors are fatal.
   int init(const char* path, SymbolTable* t, int no_min, int bool_opt);
 
   void print_exp(Exp* e) { net->print_exp(e); }

@@ -23,10 +23,11 @@ static int* status_tab(int n) {
   return tab;
 }
 
-int RPEcExe::init(const char* path, SymbolTable* table, const Observe* observe) {
+int RPEcExe::init(const char* path, SymbolTable* table, bool hold, const Observe* observe) {
   PoolScope scope(&pool);
   symbols = table;
   exe = new EcExec();
+  exe->hold = hold;
   if (observe) {
     exe->observe_all = observe->all;
     exe->observe_names = observe->names;
@@ -49,14 +50,14 @@ int RPEcExe::init(const char* path, SymbolTable* table, const Observe* observe) 
 
 // ---- loading from C++ ---------------------------------------------------------
 
-std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, const Observe* observe) {
+std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, bool hold, const Observe* observe) {
   FatalScope scope(FatalScope::PRINT);
   std::string detail;
   try {
     std::unique_ptr<RPEcExe> p(new RPEcExe());
     p->symbols = new SymbolTable();
     p->owns_symbols = true;
-    if (p->init(path, p->symbols, observe) == 0) return p;
+    if (p->init(path, p->symbols, hold, observe) == 0) return p;
     if (p->exe && !p->exe->observe_unknown.empty())
       throw ObserveError(
           format("ecload: -observe: no local '%s' in %s", p->exe->observe_unknown.c_str(), path));
@@ -83,11 +84,12 @@ std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size,
     if (n <= 0) throw LoadError("can't make a file of the ec text");
     done += static_cast<size_t>(n);
   }
-  return load_file(format("/proc/self/fd/%d", fd).c_str(), observe);
+  return load_file(format("/proc/self/fd/%d", fd).c_str(), false, observe);
 }
 
 // ---- interface ------------------------------------------------------------------
 
+const std::vector<HeldPort>* RPEcExe::held_ports() { return &exe->held; }
 const char* RPEcExe::name() { return symbols->symbol(exe->net->node_name); }
 int RPEcExe::nb_inputs() { return exe->nb_inputs; }
 int RPEcExe::nb_outputs() { return exe->nb_outputs; }

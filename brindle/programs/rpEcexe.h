@@ -71,15 +71,19 @@ class RPEcExe : public RPExe {
   // Loads and compiles path; 0 on success, 1 when the file cannot be read or
   // compiled or defines no node (the messages are already written). Fatal
   // errors of the reader and the engine go through the fatal handler.
-  int init(const char* path, SymbolTable* table, const Observe* observe = nullptr);
+  int init(const char* path, SymbolTable* table, bool hold = false,
+           const Observe* observe = nullptr);
 
-  // The loaders described above; the program owns its symbol table. A name
-  // of observe that is no local of the program fails with the detail
+  // The loaders described above; the program owns its symbol table.
+  // With hold, the ports of a declared type are held (network/net_hold.h).
+  // A name of observe that is no local of the program fails with the detail
   // "ecload: -observe: no local 'x' in FILE".
-  static std::unique_ptr<RPEcExe> load_file(const char* path, const Observe* observe = nullptr);
+  static std::unique_ptr<RPEcExe> load_file(const char* path, bool hold = false,
+                                            const Observe* observe = nullptr);
   static std::unique_ptr<RPEcExe> load_text(const char* text, size_t size,
                                             const Observe* observe = nullptr);
 
+  const std::vector<HeldPort>* held_ports() override;
   const char* name() override;
   int nb_inputs() override;
   const char* input_ident(int i) override;

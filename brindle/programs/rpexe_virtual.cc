@@ -35,6 +35,7 @@ void RPExe::end_step() { Error("RPExe::end_step() not available for this instanc
 void RPExe::abort_step() {}
 const StepFault* RPExe::step_fault() { return nullptr; }
 int RPExe::nb_declared_locals() { return nb_locals(); }
+const std::vector<HeldPort>* RPExe::held_ports() { return nullptr; }
 LocalState RPExe::declared_local(int k) {
   return {local_ident(k), local_type(k), local_loc(k), local_status(k)};
 }

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+struct HeldPort;  // network/net_hold.h
 
 // Status of an output, assertion or local after a step.
 enum RPStatus {
@@ -75,6 +78,9 @@ class RPExe {
   // even those the interface leaves out; the base answers from the
   // interface's locals.
   virtual int nb_declared_locals();
+  // The ports a loader held (network/net_hold.h), or null: the base holds
+  // none.
+  virtual const std::vector<HeldPort>* held_ports();
   virtual LocalState declared_local(int k);
 
   // Writes text (no line end added) and ends the process with status 1.

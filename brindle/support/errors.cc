@@ -10,6 +10,7 @@
 #include <cstring>
 
 int VERBOSE = 0;
+int QUIET = 0;
 int PIPE = 0;
 const char* TOOL_NAME = " ";
 int nb_global_error = 0;
@@ -54,7 +55,7 @@ FatalError::FatalError(const std::string& text, int st)
 void fatal_throw(const char* text, int status) { throw FatalError(text, status); }
 
 static void print_throw(const char* text, int status) {
-  write_fatal(text);
+  if (!QUIET) write_fatal(text);
   throw FatalError(text, status);
 }
 
@@ -92,14 +93,18 @@ void Diagnostic(const char* fmt, ...) {
   va_start(args, fmt);
   std::string text = vformat(fmt, args);
   va_end(args);
-  fputs(text.c_str(), stderr);
-  fflush(stderr);
+  if (!QUIET) {
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+  }
   keep_diagnostic(text);
 }
 
 void DiagnosticOut(const char* text, size_t len) {
-  fwrite(text, 1, len, stdout);
-  fflush(stdout);
+  if (!QUIET) {
+    fwrite(text, 1, len, stdout);
+    fflush(stdout);
+  }
   keep_diagnostic(std::string(text, len));
 }
 
@@ -110,6 +115,12 @@ FatalScope::FatalScope(Mode mode)
   diagnostic_len = 0;
   nb_global_error = 0;
 }
+
+QuietScope::QuietScope(bool quiet) : saved(QUIET) {
+  if (quiet) QUIET = 1;
+}
+
+QuietScope::~QuietScope() { QUIET = saved; }
 
 FatalScope::~FatalScope() {
   set_fatal_handler(previous);
@@ -169,6 +180,7 @@ void IError(const char* fmt, ...) {
 }
 
 void Warning(const char* fmt, ...) {
+  if (QUIET) return;
   va_list args;
   va_start(args, fmt);
   fprintf(stderr, "%s Warning :\n", TOOL_NAME);
@@ -180,7 +192,7 @@ void Warning(const char* fmt, ...) {
 void GError(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  vfprintf(stderr, fmt, args);
+  if (!QUIET) vfprintf(stderr, fmt, args);
   va_end(args);
   nb_global_error++;
 }

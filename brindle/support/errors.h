@@ -24,6 +24,7 @@
 
 // Process-wide settings (see set_* below).
 extern int VERBOSE;
+extern int QUIET;  // set by a QuietScope: the messages of a load are kept, not written
 extern int PIPE;
 extern const char* TOOL_NAME;
 extern int nb_global_error;
@@ -81,6 +82,21 @@ class FatalScope {
 
  private:
   FatalHandler previous;
+};
+
+// While a QuietScope(true) lives, Diagnostic, DiagnosticOut, Warning, GError
+// and the texts of a PRINT FatalScope write nothing; the last diagnostic and
+// the fatal detail are kept as always (a load whose caller reports the
+// failure itself).
+class QuietScope {
+ public:
+  explicit QuietScope(bool quiet);
+  ~QuietScope();
+  QuietScope(const QuietScope&) = delete;
+  QuietScope& operator=(const QuietScope&) = delete;
+
+ private:
+  int saved;
 };
 
 // vsnprintf into a std::string of the needed size.

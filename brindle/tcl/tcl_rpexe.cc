@@ -3,17 +3,21 @@
 // "droload".
 #include "tcl/tcl_rpexe.h"
 
-#include "programs/rpEcexe.h"
-
 #include <cstring>
 
-// ecload NAME FILE ?-observe all|{name ...}?: other words after the file
-// are ignored.
+#include "programs/rpEcexe.h"
+
+// ecload NAME FILE ?-hold? ?-observe all|{name ...}? ?-quiet?: other words
+// after the file are ignored. -hold holds the ports of a declared type
+// (network/net_hold.h); -quiet is the manager's.
 int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   return tcl_guard(interp, [&] {
     Observe observe;
-    for (int k = 3; k + 1 < objc; k++) {
+    bool hold = false;
+    for (int k = 3; k < objc; k++) {
+      if (strcmp(Tcl_GetString(objv[k]), "-hold") == 0) hold = true;
       if (strcmp(Tcl_GetString(objv[k]), "-observe") != 0) continue;
+      if (k + 1 == objc) break;
       int n;
       Tcl_Obj** names;
       if (Tcl_ListObjGetElements(interp, objv[k + 1], &n, &names) != TCL_OK) return TCL_ERROR;
@@ -24,8 +28,8 @@ int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         for (int j = 0; j < n; j++) observe.names.push_back(Tcl_GetString(names[j]));
       k++;
     }
-    auto load = [&observe](RPExeItem* item, const char* path) {
-      return item->load_ec(path, &observe);
+    auto load = [&observe, hold](RPExeItem* item, const char* path) {
+      return item->load_ec(path, hold, &observe);
     };
     return static_cast<RPExeMng*>(mng)->create_object(objc, objv, load,
                                                       "<ec_name> <file.ec>");
@@ -36,9 +40,9 @@ int ECLOAD_create(ClientData mng, Tcl_Interp* interp, int objc, Tcl_Obj* const o
 // object's RPExe, which owns all it loaded. No failure ends the process: the
 // reader's and the engine's diagnostics are already written when the load
 // fails, and their detail goes into errorCode.
-int RPExeItem::load_ec(const char* path, const Observe* observe) {
+int RPExeItem::load_ec(const char* path, bool hold, const Observe* observe) {
   try {
-    program = RPEcExe::load_file(path, observe).release();
+    program = RPEcExe::load_file(path, hold, observe).release();
   } catch (const ObserveError& e) {
     Tcl_SetObjResult(mng->interp, Tcl_NewStringObj(e.detail.c_str(), -1));
     Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("LOAD", -1),

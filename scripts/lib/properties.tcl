@@ -11,7 +11,7 @@ namespace eval ::tessary::properties {}
 # {name line ...} of the properties of the ec file at path, in file order
 # (the comments first); empty when the file cannot be read.
 proc ::tessary::properties::lines {path} {
-    if {[catch {open $path} channel]} { return {} }
+    if {[catch {open [file normalize $path]} channel]} { return {} }
     set text [read $channel]
     close $channel
     set found {}
@@ -34,7 +34,7 @@ proc ::tessary::properties::lines {path} {
 # ("--%PROPERTY <expression>;") that no "-- _prop_k: PROPERTY" comment
 # stands for yet: such a file goes through trellic -inline first.
 proc ::tessary::properties::needs_inline {path} {
-    if {[catch {open $path} channel]} { return 0 }
+    if {[catch {open [file normalize $path]} channel]} { return 0 }
     set text [read $channel]
     close $channel
     if {[regexp -line {^\s*--\s*_prop_\d+: PROPERTY } $text]} { return 0 }
@@ -46,7 +46,7 @@ proc ::tessary::properties::needs_inline {path} {
 
 # The node of a one-node ec file at path ("" when there is not exactly one).
 proc ::tessary::properties::only_node {path} {
-    if {[catch {open $path} channel]} { return "" }
+    if {[catch {open [file normalize $path]} channel]} { return "" }
     set text [read $channel]
     close $channel
     set nodes [regexp -all -inline -line {^\s*node\s+([A-Za-z_][A-Za-z0-9_]*)} $text]
