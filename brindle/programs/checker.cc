@@ -6,6 +6,7 @@
 #include <cmath>
 #include <climits>
 #include <stdexcept>
+#include <unordered_set>
 
 Checker::Checker(RPEcExe* program, const CheckOptions& options)
     : program(program), opt(options), gen(program, options.seed, InputGen::PROGRAM) {
@@ -68,35 +69,68 @@ int Checker::property_code(size_t p) const {
   return it->value.i ? RP_OK : RP_FALSE;
 }
 
-// Whether an int operation computed at this step wrapped (its operands
-// valid): the exact result is recomputed on 64 bits.
+// Whether the int operation it, computed at this step with valid
+// operands, wrapped: the exact result is recomputed on 64 bits.
+static bool wrapped(EvalItem* it, int m) {
+  if (it->mark != m || it->status != 0) return false;
+  EvalItem* a = it->operands[0];
+  if (a->status != 0) return false;
+  if (it->code == IC_REAL2INT) {
+    double d = a->value.d;
+    return !(d > -2147483649.0 && d < 2147483648.0);
+  }
+  int64_t x = a->value.i;
+  if (it->code == IC_UMINUS_INT) return x == INT_MIN;
+  EvalItem* b = it->operands[1];
+  if (b->status != 0) return false;
+  int64_t y = b->value.i, r = 0;
+  switch (it->code) {
+    case IC_PLUS_INT: r = x + y; break;
+    case IC_MINUS_INT: r = x - y; break;
+    case IC_TIMES_INT: r = x * y; break;
+    default: r = (x == INT_MIN && y == -1) ? -x : 0; break;
+  }
+  return r < INT_MIN || r > INT_MAX;
+}
+
+// Whether an int operation whose value this step uses wrapped.  Every item
+// is computed at every step, the branch a conditional does not take too;
+// only when some item wrapped are the items in use found: from the roots
+// (assertions, outputs, observed locals, the memories' operands) through
+// the operands, a conditional's condition and taken branch only, an
+// output's value only while its clock is true.
 int Checker::overflow_now() const {
   const int m = program->exe->step_count;
-  for (EvalItem* it : arith) {
-    if (it->mark != m || it->status != 0) continue;
-    EvalItem* a = it->operands[0];
-    if (a->status != 0) continue;
-    if (it->code == IC_REAL2INT) {
-      double d = a->value.d;
-      if (!(d > -2147483649.0 && d < 2147483648.0)) return 1;
+  std::vector<EvalItem*> found;
+  for (EvalItem* it : arith)
+    if (wrapped(it, m)) found.push_back(it);
+  if (found.empty()) return 0;
+  EcExec* exe = program->exe;
+  std::vector<EvalItem*> stack(exe->observe_items.begin(), exe->observe_items.end());
+  stack.insert(stack.end(), exe->assert_items, exe->assert_items + exe->nb_asserts);
+  stack.insert(stack.end(), exe->output_items, exe->output_items + exe->nb_outputs);
+  for (EvalItem* mem : exe->memories)
+    stack.insert(stack.end(), mem->operands, mem->operands + mem->nb_operands);
+  std::unordered_set<EvalItem*> used;
+  while (!stack.empty()) {
+    EvalItem* it = stack.back();
+    stack.pop_back();
+    if (!it || !used.insert(it).second) continue;
+    if (it->code == IC_INIT || it->code == IC_BLAST) continue;  // last step's value
+    EvalItem* c = it->nb_operands > 0 ? it->operands[0] : nullptr;
+    if (it->code == IC_COND && c->status == 0) {
+      stack.push_back(c);
+      stack.push_back(it->operands[c->value.i ? 1 : 2]);
       continue;
     }
-    int64_t x = a->value.i;
-    if (it->code == IC_UMINUS_INT) {
-      if (x == INT_MIN) return 1;
+    if (it->code == IC_OUTPUT && it->operands[1]->status == 0 && !it->operands[1]->value.i) {
+      stack.push_back(it->operands[1]);
       continue;
     }
-    EvalItem* b = it->operands[1];
-    if (b->status != 0) continue;
-    int64_t y = b->value.i, r = 0;
-    switch (it->code) {
-      case IC_PLUS_INT: r = x + y; break;
-      case IC_MINUS_INT: r = x - y; break;
-      case IC_TIMES_INT: r = x * y; break;
-      default: r = (x == INT_MIN && y == -1) ? -x : 0; break;
-    }
-    if (r < INT_MIN || r > INT_MAX) return 1;
+    stack.insert(stack.end(), it->operands, it->operands + it->nb_operands);
   }
+  for (EvalItem* it : found)
+    if (used.count(it)) return 1;
   return 0;
 }
 

@@ -93,6 +93,21 @@ TEST(Checker, OverflowNotedOrRejected) {
   EXPECT_EQ(rejected[0].runs, 500);
 }
 
+TEST(Checker, NoOverflowInTheBranchNotTaken) {
+  const char text[] =
+      "node u (x : int) returns (y : int);\n"
+      "var OK : bool;\n"
+      "let\n"
+      "  y = if x >= 0 then x else x * 100000;\n"
+      "  OK = x <> 2147483647;\n"
+      "tel\n";
+  auto p = load(text, {"OK"});
+  auto f = check(p.get(), "OK", 2000, true);
+  EXPECT_EQ(f[0].verdict, "falsified");
+  EXPECT_EQ(f[0].step, 1);
+  EXPECT_EQ(f[0].overflow_step, 0);
+}
+
 TEST(Checker, NilPropertyAndBadProperties) {
   const char text[] =
       "node n (x : int) returns (y : int);\n"
