@@ -450,9 +450,16 @@ proc run::property_findings {} {
     if {![given properties]} { return 0 }
     set count 0
     set locals [$obj locals]
+    set outputs [$obj statuses]
     foreach name $properties {
-        set status [dict get $locals $name status]
-        set value [dict get $locals $name value]
+        if {[dict exists $locals $name]} {
+            set status [dict get $locals $name status]
+            set value [dict get $locals $name value]
+        } else {
+            # A property that is an output: its connected variable.
+            set status [dict get $outputs $name]
+            set value [expr {$status eq "valid" ? [set ::run::port::$name] : 0}]
+        }
         set what [expr {$status eq "valid" && !$value ? "false"
                         : $status in {nil divbyzero} ? $status : ""}]
         if {$what ne ""} {

@@ -35,6 +35,10 @@ int EcExec::resolve_observed() {
     int found = 0;
     for (IntList* l = net->locals; l && !found; l = l->next)
       if (name == net->symbol(l->value)) found = l->value;
+    bool output = false;  // computed at every step anyway
+    for (IntList* l = net->outputs; l && !found && !output; l = l->next)
+      output = name == net->symbol(l->value);
+    if (output) continue;
     if (!found) {
       observe_unknown = name;
       return 1;

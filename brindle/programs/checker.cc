@@ -15,19 +15,7 @@ Checker::Checker(RPEcExe* program, const CheckOptions& options)
     std::string e = gen.add_range(r);
     if (!e.empty()) throw std::runtime_error(e);
   }
-  for (const std::string& name : opt.properties) {
-    int found = -1;
-    for (int k = 0; k < program->nb_declared_locals() && found < 0; k++)
-      if (name == program->declared_local(k).ident) found = k;
-    if (found < 0) throw std::runtime_error("no local '" + name + "' to check");
-    LocalState s = program->declared_local(found);
-    if (std::string(s.type) != "bool")
-      throw std::runtime_error("property '" + name + "' is not a bool flow");
-    Property p{found, nullptr, nullptr};
-    program->declared_items(found, &p.item, &p.condition);
-    if (!p.item) throw std::runtime_error("property '" + name + "' is not observed");
-    props.push_back(p);
-  }
+  for (const std::string& name : opt.properties) props.push_back(property_of(name));
   for (EvalItem* it : program->exe->store.items) {
     switch (it->code) {
       case IC_PLUS_INT:
@@ -57,6 +45,28 @@ Checker::Checker(RPEcExe* program, const CheckOptions& options)
 }
 
 // ---- One step's observations -------------------------------------------------------
+
+// A property is a bool local (observed, so that it is computed) or a bool
+// output, whose root item the step computes anyway.
+Checker::Property Checker::property_of(const std::string& name) const {
+  Property p{nullptr, nullptr};
+  std::string type;
+  for (int k = 0; k < program->nb_declared_locals() && !p.item; k++) {
+    LocalState s = program->declared_local(k);
+    if (name != s.ident) continue;
+    type = s.type;
+    program->declared_items(k, &p.item, &p.condition);
+    if (!p.item) throw std::runtime_error("property '" + name + "' is not observed");
+  }
+  for (int j = 0; j < program->nb_outputs() && !p.item; j++) {
+    if (name != program->output_ident(j)) continue;
+    type = program->output_type(j);
+    p.item = program->exe->output_items[j];
+  }
+  if (!p.item) throw std::runtime_error("no local or output '" + name + "' to check");
+  if (type != "bool") throw std::runtime_error("property '" + name + "' is not a bool flow");
+  return p;
+}
 
 int Checker::property_code(size_t p) const {
   const Property& pr = props[p];

@@ -80,10 +80,10 @@ class Checker {
   CheckOptions opt;
   InputGen gen;
   struct Property {
-    int declared;  // index of the declared local
-    EvalItem* item;
-    EvalItem* condition;
+    EvalItem* item;       // the local's value item, or the output's root
+    EvalItem* condition;  // a local's clock condition (null: none)
   };
+  Property property_of(const std::string& name) const;
   std::vector<Property> props;
   std::vector<EvalItem*> arith;       // the items whose overflow is noted
   std::vector<EvalItem*> conditions;  // bool items, for coverage
