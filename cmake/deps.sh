@@ -6,10 +6,11 @@ set -eu
 # tcllib gives the shipped scripts csv and cmdline, tklib the window's
 # scrolled panels and tooltips; gtkwave's vcd2fst and fst2vcd read the
 # recorded waveforms back in the tests; x11-apps (xwd) and imagemagick
-# (convert) take the simulator window's screenshot.
+# (convert) take the simulator window's screenshot; libtk-img (Img) writes
+# the chronogram as PNG.
 packages="cmake make g++ flex bison tcl-dev tk xvfb xauth libgtest-dev googletest
           clang libclang-rt-14-dev python3 mandoc man-db bc time tcllib tklib gtkwave
-          x11-apps imagemagick"
+          x11-apps imagemagick libtk-img"
 missing=""
 for p in $packages; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
