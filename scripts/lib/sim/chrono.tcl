@@ -23,6 +23,7 @@ namespace eval ::tessary_sim::chrono {
     variable cell 52.0      ;# width of a step, in pixels (may be less than 1)
     variable cursor ""      ;# the step under the cursor, "" for none
     variable drag ""        ;# x where a drag started
+    variable moving ""      ;# the row dragged by its name, "" for none
     variable height 26      ;# height of a row
     variable gutter 120     ;# width of the names' column
     variable names_width 120 ;# the names' part of it (the cursor's values follow)
@@ -63,9 +64,9 @@ proc ::tessary_sim::chrono::build {parent} {
     grid columnconfigure $parent 0 -weight 1
     grid rowconfigure $parent 1 -weight 1
     bind $c <Configure> [namespace code schedule]
-    bind $c <ButtonPress-1> [namespace code {press %x}]
+    bind $c <ButtonPress-1> [namespace code {press %x %y}]
     bind $c <B1-Motion> [namespace code {motion %x}]
-    bind $c <ButtonRelease-1> [namespace code {release %x}]
+    bind $c <ButtonRelease-1> [namespace code {release %x %y}]
     bind $c <ButtonPress-3> [namespace code {context %x %y %X %Y}]
     bind $c <Button-4> [namespace code {wheel -1 %s}]
     bind $c <Button-5> [namespace code {wheel 1 %s}]
@@ -114,9 +115,38 @@ proc ::tessary_sim::chrono::step_at {x} {
     expr {$k < [::tessary_sim::hist::count] ? $k : ""}
 }
 
-proc ::tessary_sim::chrono::press {x} {
+# A press on a name starts dragging its row (to reorder the rows); on the
+# steps, a click or a drag over a range.
+proc ::tessary_sim::chrono::press {x {y 0}} {
     variable drag $x
-    focus $::tessary_sim::chrono::c
+    variable gutter
+    variable moving ""
+    variable c
+    focus $c
+    if {$x < $gutter} {
+        set drag ""
+        set moving [row_at $y]
+    }
+}
+
+# The signal id of the row at y (window coordinates), or "".
+proc ::tessary_sim::chrono::row_at {y} {
+    variable c
+    variable height
+    variable signals
+    set id [lindex $signals [expr {int([$c canvasy $y] / $height)}]]
+    expr {[string match group:* $id] ? "" : $id}
+}
+
+# A row dropped on another takes its place.
+proc ::tessary_sim::chrono::drop {y} {
+    variable moving
+    set id $moving
+    set moving ""
+    set target [row_at $y]
+    if {$id eq "" || $target eq "" || $target eq $id} return
+    ::tessary_sim::layout::edit ::tessary_sim::layout::place \
+        [::tessary_sim::hist::label $id] [::tessary_sim::hist::label $target]
 }
 
 proc ::tessary_sim::chrono::motion {x} {
@@ -131,9 +161,14 @@ proc ::tessary_sim::chrono::motion {x} {
 
 # A click puts the cursor on its step; a drag of more than a few pixels
 # zooms to the steps it went over.
-proc ::tessary_sim::chrono::release {x} {
+proc ::tessary_sim::chrono::release {x {y 0}} {
     variable drag
     variable c
+    variable moving
+    if {[info exists moving] && $moving ne ""} {
+        drop $y
+        return
+    }
     if {$drag eq ""} return
     set from $drag
     set drag ""

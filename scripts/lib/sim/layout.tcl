@@ -139,6 +139,15 @@ proc ::tessary_sim::layout::move_shown {name by} {
     lset order $b $name
 }
 
+# Moves name to the place of other (a row dragged onto another).
+proc ::tessary_sim::layout::place {name other} {
+    variable order
+    set i [lsearch -exact $order $name]
+    set j [lsearch -exact $order $other]
+    if {$i < 0 || $j < 0} return
+    set order [linsert [lreplace $order $i $i] $j $name]
+}
+
 proc ::tessary_sim::layout::set_hidden {name hide} {
     variable hidden
     set hidden [lsearch -all -inline -exact -not $hidden $name]

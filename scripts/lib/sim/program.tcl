@@ -56,7 +56,10 @@ proc ::tessary_sim::load {path} {
     set o [namespace current]::program[incr serial]
     set kind [expr {[file readable $path] && [is_dro $path] ? "dro" : "ec"}]
     if {$kind eq "ec"} {
-        ecload $o $path -hold
+        # -observe all has every local computed at every step, so that the
+        # history holds them all; a loader that does not know it ignores
+        # the words after the file.
+        ecload $o $path -hold -observe all
     } else {
         droload $o $path
     }
