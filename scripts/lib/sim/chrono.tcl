@@ -542,20 +542,26 @@ proc ::tessary_sim::chrono::draw_row {r id count} {
 proc ::tessary_sim::chrono::runs {statuses values kind {stride 1} {count ""}} {
     if {$count eq ""} {set count [llength $statuses]}
     set runs {}
-    set previous ""
+    set from 0
     set k 0
+    set previous [list [lindex $statuses 0] [lindex $values 0]]
     foreach status $statuses value $values {
-        set shown [expr {$status eq "valid" ? [text_of $kind $value] : ""}]
-        set to [expr {min($k + $stride, $count) - 1}]
-        if {[list $status $shown] eq $previous} {
-            lset runs end 1 $to
-        } else {
-            lappend runs [list $k $to $status $shown]
-            set previous [list $status $shown]
+        if {$status ne [lindex $previous 0] || $value ne [lindex $previous 1]} {
+            lappend runs [run_of $from [expr {$k - 1}] {*}$previous $kind]
+            set from $k
+            set previous [list $status $value]
         }
         incr k $stride
     }
+    if {[llength $statuses]} {
+        lappend runs [run_of $from [expr {min($k, $count) - 1}] {*}$previous $kind]
+    }
     return $runs
+}
+
+# A run {from to status text}: the text of a valid value, else "".
+proc ::tessary_sim::chrono::run_of {from to status value kind} {
+    list $from $to $status [expr {$status eq "valid" ? [text_of $kind $value] : ""}]
 }
 
 # A number as a line through its valid samples, scaled to their range in

@@ -115,25 +115,30 @@ proc ::tessary_sim::hist::range {id k0 count {stride 1}} {
     set pad [expr {max(0, min($count, $first - $k0))}]
     set k [expr {$k0 + $pad - $first}]
     set m [expr {max(0, min($count - $pad, [string length $st($id)] - $k))}]
-    set bytes {}
-    set numbers {}
-    if {$m > 0} {
-        binary scan $st($id) @${k}c$m bytes
-        binary scan $val($id) @[expr {$k * $width}]$format$m numbers
-    }
     set statuses {}
     set values {}
     if {$stride > 1} {
+        # Only the samples are read: an overview of 100,000 steps reads a
+        # thousand of them.
         for {set i 0} {$i < $pad + $m} {incr i $stride} {
             if {$i < $pad} {
                 lappend statuses none
                 lappend values 0
             } else {
-                lappend statuses [lindex $codes [lindex $bytes $i-$pad]]
-                lappend values [lindex $numbers $i-$pad]
+                set at [expr {$k + $i - $pad}]
+                binary scan $st($id) @${at}c b
+                binary scan $val($id) @[expr {$at * $width}]$format v
+                lappend statuses [lindex $codes $b]
+                lappend values $v
             }
         }
         return [list $statuses $values]
+    }
+    set bytes {}
+    set numbers {}
+    if {$m > 0} {
+        binary scan $st($id) @${k}c$m bytes
+        binary scan $val($id) @[expr {$k * $width}]$format$m numbers
     }
     set statuses [lrepeat $pad none]
     set values [lrepeat $pad 0]
