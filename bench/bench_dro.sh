@@ -4,6 +4,8 @@
 # read each step), against a C loop calling the same DRO step directly.
 # usage: bench_dro.sh <build folder> [steps]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 steps=${2:-200000}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -6,6 +6,8 @@
 # figure is the best of REPS runs (the least disturbed on a shared machine).
 # usage: bench/bench_ecload.sh BUILD [BUILD...]   (env: SIZES, SHAPES, REPS, CHAIN)
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 [ $# -ge 1 ] || { echo "usage: $0 BUILD [BUILD...]" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done

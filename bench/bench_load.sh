@@ -5,6 +5,8 @@
 # 8 MiB stack.  Usage: bench/bench_load.sh <build folder> [sizes...]
 # The ratio columns compare each size with the one 4 times smaller.
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-10000 40000 160000 640000}

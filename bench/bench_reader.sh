@@ -4,6 +4,8 @@
 # shared, nested) into a network, and the growth per 4x size (target: at most
 # 5x). Ends with a 1,000,000-equation chain. Usage: bench_reader.sh BUILD
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=${1:-build}
 tool=$build/tests/netdump
 gen=$(cd "$(dirname "$0")" && pwd)/genec.py

@@ -4,6 +4,8 @@
 # a program that gives back all its memory keeps the size flat after the
 # first loads.  Usage: bench/bench_reload.sh <build folder> [loads]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 loads=${2:-1000}
 here=$(cd "$(dirname "$0")" && pwd)

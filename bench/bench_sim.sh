@@ -11,6 +11,8 @@
 # step takes at most 9 bytes a signal (a status byte and the value).
 # Needs Xvfb (make deps). Usage: bench/bench_sim.sh <build folder> [steps]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 steps=${2:-100000}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -5,6 +5,8 @@
 # instruction count and share, which a busy machine does not disturb.
 # usage: bench/bench_stages.sh BUILD [shape n ...]   (default: wide 160000)
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 shift || true
 [ $# -ge 2 ] || set -- wide 160000

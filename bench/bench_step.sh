@@ -7,6 +7,8 @@
 # that of an empty program, divided by the generator's item estimate).
 # usage: bench/bench_step.sh BUILD_DIR [SIZES...]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-1000 10000 100000}

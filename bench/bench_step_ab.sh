@@ -9,6 +9,8 @@
 # The checksum of a 1000-step run with varying inputs must equal the C one.
 # usage: bench/bench_step_ab.sh BUILD [BUILD...]   (env: SIZES, REPS, SECS)
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 [ $# -ge 1 ] || { echo "usage: $0 BUILD [BUILD...]" >&2; exit 2; }
 builds=()
 for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done
@@ -27,9 +29,7 @@ for k in "${!builds[@]}"; do printf ' %-14s %-7s %-5s' "b$k:steps/s" ratio check
 echo
 for n in $sizes; do
   g=$work/sim$n
-  python3 "$here/genec.py" --dialect brindle --shape sim --items "$n" -o "$g.ec" --c "$g.c" \
-    --io "$g.io" --meta "$g.json" >/dev/null
-  cc -O2 -w -o "$g.bin" "$g.c" -lm
+  items=$(bench_sim_program "$n" "$g")
   "$g.bin" 1000 0 >"$g.cout"
   c_best=0
   lib_best=()
@@ -53,7 +53,7 @@ for n in $sizes; do
       awk -v c="$c_sps" -v l="$lib_sps" 'BEGIN { print c / l }' >>"$g.ratios$k"
     done
   done
-  printf '%-8s %-12s' "$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['items_est'])" "$g.json")" "$c_best"
+  printf '%-8s %-12s' "$items" "$c_best"
   for k in "${!builds[@]}"; do
     printf ' %-14s %-7s %-5s' "${lib_best[k]}" \
       "$(sort -g "$g.ratios$k" | awk '{ r[NR] = $1 } END { printf "%.2fx", r[int((NR + 1) / 2)] }')" \

@@ -7,6 +7,8 @@
 # the ratio to the run without a trace, and the bytes written per step.
 # usage: bench/bench_trace.sh BUILD_DIR [ITEMS]   (BENCH_SECS, ROUNDS)
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 items=${2:-1000}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -8,6 +8,8 @@
 # through both transformations.
 # Usage: bench/bench_trans.sh <build folder> [sizes...]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 shift || true
 sizes=${*:-6250 25000 100000}

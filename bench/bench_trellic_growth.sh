@@ -9,6 +9,8 @@
 # side by side on the same files and the before/after ratio is printed.
 # Usage: bench/bench_trellic_growth.sh <build folder> [N] [other trellic]
 set -eu
+. "$(dirname "$0")/lib.sh"
+bench_cpu
 build=$(cd "${1:-build}" && pwd)
 n=${2:-32000}
 other=${3:-}

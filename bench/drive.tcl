@@ -2,12 +2,14 @@
 # and output, and steps it; prints each figure as "name: value".
 #
 #   BRINDLE_LIB=build/lib/libbrindle.so tclsh drive.tcl FILE.ec ?option value ...?
-#     -mode load|check|fixed   (default check)
+#     -mode load|check|fixed|count   (default check)
 #            load   the library and the program only, timed
 #            check  -steps steps with the pseudo-random inputs of the C
 #                   program that genec.py --c writes (same generator, same
 #                   order), then the checksum of the outputs
 #            fixed  the inputs set once, then as many steps as fit in -secs
+#            count  the inputs set once, then exactly -steps steps and no
+#                   clock (for instruction counts, bench_step_ir.sh)
 #     -steps S   steps of the check run (default 1000)
 #     -seed N    seed of the inputs (default 12345)
 #     -secs T    length of the fixed run in seconds (default 2)
@@ -31,7 +33,7 @@ proc drive::say {name value} {
 }
 
 proc drive::usage {} {
-    puts stderr "usage: tclsh drive.tcl FILE.ec ?-mode load|check|fixed? ?-steps S? ?-seed N? ?-secs T? ?-io FILE? ?-trace FILE? ?-locals 0|1?"
+    puts stderr "usage: tclsh drive.tcl FILE.ec ?-mode load|check|fixed|count? ?-steps S? ?-seed N? ?-secs T? ?-io FILE? ?-trace FILE? ?-locals 0|1?"
     exit 2
 }
 
@@ -123,6 +125,15 @@ proc drive::check {obj ins outs steps seed} {
     return [list [format "%08x %.17g" $hi $hr] $failed]
 }
 
+# Exactly steps steps with the inputs unchanged; returns the failed steps.
+proc drive::count {obj steps} {
+    set failed 0
+    for {set k 0} {$k < $steps} {incr k} {
+        if {[catch {$obj step}]} { incr failed }
+    }
+    return $failed
+}
+
 # Steps with the inputs unchanged for about secs seconds; returns
 # {steps seconds failed-steps}.
 proc drive::fixed {obj secs} {
@@ -148,7 +159,7 @@ proc drive::main {argv} {
         dict set opt $key $value
     }
     set mode [dict get $opt -mode]
-    if {$mode ni {load check fixed}} usage
+    if {$mode ni {load check fixed count}} usage
     load_library
     set start [clock microseconds]
     if {[catch {ecload program [lindex $argv 0]} message]} {
@@ -174,6 +185,9 @@ proc drive::main {argv} {
         say check_step_errors $failed
         say check_s $elapsed
         say check_steps_per_s [format %.1f [expr {$steps / max($elapsed, 1e-9)}]]
+    } elseif {$mode eq "count"} {
+        say count_steps [dict get $opt -steps]
+        say count_step_errors [count program [dict get $opt -steps]]
     } else {
         lassign [fixed program [dict get $opt -secs]] steps elapsed failed
         say fixed_steps $steps

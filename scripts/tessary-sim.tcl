@@ -9,7 +9,7 @@ exec wish "$0" -- "$@"
 # session, as CSV) are recorded and replayed here, one step per turn of the
 # event loop; traces are written by the package's own recorder.
 #
-#   tessary-sim ?-period ms? ?-on-error policy? ?PROGRAM.ec|PROGRAM.so?
+#   tessary-sim ?options? ?PROGRAM.ec|PROGRAM.lus|PROGRAM.so?
 #
 # The namespace ::tessary_sim holds the window and the session; its children
 # hold the parts that stand alone. The program's ports are connected to the
@@ -70,13 +70,17 @@ namespace eval ::tessary_sim {
         {node.arg "" "run this node of a program of several nodes (trellic -inline)"}
         {replay.arg "" "replay this scenario and pause on its last row"}
         {watch "reload the program when its file changes"}
+        {dialect.arg "" "read the program as kind2 or ec (default: kind2 for a .lus file)"}
     }
-    variable usage "?options? ?PROGRAM.ec|PROGRAM.so?"
+    variable usage "?options? ?PROGRAM.ec|PROGRAM.lus|PROGRAM.so?"
+    # The dialect named by -dialect; empty: by the file's name.
+    variable dialect ""
     variable policies {dialog abort continue error}
 
     variable obj ""        ;# object command of the program shown, "" for none
     variable path ""       ;# its file
     variable kind ""       ;# ec or dro
+    variable source_map "" ;# of the program expanded by trellic -inline, "" for none
     variable inputs {}     ;# one dict per input: name type kind (bool, int, real or "") held
     variable outputs {}    ;# one dict per output: name type kind
     variable hidden {}     ;# locals of the program that stand for ports
@@ -139,6 +143,12 @@ proc ::tessary_sim::main {argv} {
     if {[llength $argv] > 1} {finish "${prefix}one program at most\n[cmdline::usage $options $usage]" 2}
     set node [dict get $opts node]
     set file [lindex $argv 0]
+    if {$node ne ""} {
+        package require Tessary::inline 2.0
+        if {![tessary::inline::is_node_name $node]} {
+            finish "${prefix}[tessary::inline::bad_node_name $node]\n[cmdline::usage $options $usage]" 2
+        }
+    }
     if {$node ne "" && ($file eq "" || ([file readable $file] && [is_dro $file]))} {
         finish "${prefix}-node goes with an ec program\n[cmdline::usage $options $usage]" 2
     }
@@ -153,6 +163,10 @@ proc ::tessary_sim::main {argv} {
             finish "${prefix}-$option goes with a program\n[cmdline::usage $options $usage]" 2
         }
     }
+    if {[dict get $opts dialect] ni {"" kind2 ec}} {
+        finish "${prefix}bad dialect '[dict get $opts dialect]': kind2 or ec expected" 2
+    }
+    variable dialect [dict get $opts dialect]
     variable policy [dict get $opts on-error]
     variable period [dict get $opts period]
     require_packages

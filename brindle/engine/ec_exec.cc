@@ -21,7 +21,28 @@ EcExec::~EcExec() {
 
 int EcExec::init(const char* path, SymbolTable* table) {
   if (NetInterface::init(path, table, 0, 0) != 0) return 1;
+  if (resolve_observed() != 0) return 1;
   return init_exe();
+}
+
+int EcExec::resolve_observed() {
+  observe_syms.clear();
+  if (observe_all) {
+    for (IntList* l = net->locals; l; l = l->next) observe_syms.push_back(l->value);
+    return 0;
+  }
+  for (const std::string& name : observe_names) {
+    int found = 0;
+    for (IntList* l = net->locals; l && !found; l = l->next)
+      if (name == net->symbol(l->value)) found = l->value;
+    if (!found) {
+      observe_unknown = name;
+      return 1;
+    }
+    if (std::find(observe_syms.begin(), observe_syms.end(), found) == observe_syms.end())
+      observe_syms.push_back(found);
+  }
+  return 0;
 }
 
 int EcExec::init_exe() {
@@ -64,6 +85,7 @@ int EcExec::abort_step() {
   step_count--;
   for (int i = 0; i < nb_asserts; i++) assert_items[i]->reset_mark(step_count);
   for (int j = 0; j < nb_outputs; j++) output_items[j]->reset_mark(step_count);
+  for (EvalItem* it : observe_items) it->reset_mark(step_count);
   roots_done = -1;
   computed = step_count;
   in_step = 0;
@@ -73,6 +95,7 @@ int EcExec::abort_step() {
 void EcExec::reset_history() {
   for (int i = 0; i < nb_asserts; i++) assert_items[i]->reset();
   for (int j = 0; j < nb_outputs; j++) output_items[j]->reset();
+  for (EvalItem* it : observe_items) it->reset();
   step_count = 0;
   roots_done = -1;
   computed = 0;

@@ -9,6 +9,7 @@
 // beyond the roots, then updates the memories in two passes.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/eval_items.h"
@@ -30,6 +31,17 @@ class EcExec : public NetInterface {
   int in_step = 0;
   ItemStore store;
 
+  // Locals computed every step although no output or assertion needs them
+  // (after the outputs and assertions): set before init.  observe_all takes
+  // every declared local; observe_names the ones named.
+  bool observe_all = false;
+  std::vector<std::string> observe_names;
+  std::vector<int> observe_syms;  // the locals observed, filled by init
+  // Their value and clock items: roots as the outputs' and assertions' are
+  // for an abort or a reset.
+  std::vector<EvalItem*> observe_items;
+  std::string observe_unknown;    // a name that is no local (init failed)
+
   EcExec();
   EcExec(const char* path, SymbolTable* table);
   ~EcExec() override;
@@ -39,6 +51,9 @@ class EcExec : public NetInterface {
   // Compiles the registered expressions into items and fixes their order.
   // Needs a loaded interface; 0 on success, 1 on failure (message written).
   int init_exe();
+  // Fills observe_syms from observe_all and observe_names; 1 when a name is
+  // no declared local (observe_unknown holds it).
+  int resolve_observed();
   // The item of a compiled expression, or null.
   EvalItem* exp_to_eval_item(Exp* e);
 

@@ -7,7 +7,9 @@
 
 #include "support/errors.h"
 
-void clock_takes_on_nil() { fatal("clock takes on nil\n"); }
+void clock_takes_on_nil() {
+  raise_failure(FailureKind::NIL_CLOCK, "clock takes on nil\n", "clock takes on nil");
+}
 
 // ---- Base item ---------------------------------------------------------------
 

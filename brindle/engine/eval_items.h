@@ -203,7 +203,7 @@ typedef double (*DoubleFn2)(double, double);
 long random_int(long a, long b);
 int random_bool(int x);
 
-// Writes "clock takes on nil" and ends the process (through the fatal handler).
+// Raises the NIL_CLOCK failure "clock takes on nil" (see support/errors.h).
 [[noreturn]] void clock_takes_on_nil();
 
 // Gives each class its code and its virtual compute(): update of every

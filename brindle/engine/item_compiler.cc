@@ -40,7 +40,7 @@ EvalItem* make_const_extern(void* p, const ItemArgs& a, EvalItem** ops) {
 }
 template <class T, class Fn>
 EvalItem* make_fn(void* p, const ItemArgs& a, EvalItem** ops) {
-  return new (p) T(reinterpret_cast<Fn>(a.ptr), ops);
+  return new (p) T(reinterpret_cast<Fn>(a.fn), ops);
 }
 
 template <class T>
@@ -263,9 +263,9 @@ const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*
     } else {
       ops.push_back(arg);
     }
-    if (f.maker == &ufunc_double) a.ptr = reinterpret_cast<const void*>(f.fn);
-    if (f.maker == &ufunc_bool) a.ptr = reinterpret_cast<const void*>(random_bool);
-    if (f.maker == &bfunc_int) a.ptr = reinterpret_cast<const void*>(random_int);
+    if (f.maker == &ufunc_double) a.fn = reinterpret_cast<void (*)()>(f.fn);
+    if (f.maker == &ufunc_bool) a.fn = reinterpret_cast<void (*)()>(random_bool);
+    if (f.maker == &bfunc_int) a.fn = reinterpret_cast<void (*)()>(random_int);
     return f.maker;
   }
   char* decl = nullptr;  // the declaration, as printed, is the detail of the failure
@@ -344,13 +344,9 @@ void ItemCompiler::register_locals(Exp* e, int id) {
                          : lcl_index >= exe.nb_locals ? "lcl_index < nb_locals()"
                          : local_ids[lcl_index] >= 0  ? "local_items[lcl_index] == NULL"
                                                       : nullptr;
-    if (failed)  // the standard assertion failure, whatever NDEBUG says
-      fatal(
-          format("%s: brindle/engine/item_compiler.cc:%d: EvalItem* EcExec::exp_to_eval_item(Exp*): "
-                 "Assertion `%s' failed.\n",
-                 program_invocation_short_name, __LINE__, failed)
-              .c_str(),
-          ABORT_STATUS);
+    if (failed)
+      internal_assertion("brindle/engine/item_compiler.cc", __LINE__,
+                         "EvalItem* EcExec::exp_to_eval_item(Exp*)", failed);
     local_ids[lcl_index] = id;
   }
 }
@@ -437,6 +433,17 @@ int ItemCompiler::run() {
     assert_ids.push_back(plan_root(exe.assert_exps[i], true));
     if (assert_ids.back() < 0) return 1;
   }
+  // Observed locals: the value and the clock of each, like an output's,
+  // but without a root item, so that their statuses never count.
+  for (int sym : exe.observe_syms) {
+    std::vector<Exp*> vc;
+    split_clocked(net, net->norm(sym), vc);
+    for (Exp* e : vc) {
+      int id = plan_of(e);
+      if (id < 0) return 1;
+      observe_ids.push_back(id);
+    }
+  }
   std::reverse(memory_ids.begin(), memory_ids.end());  // the most recent first
   if (fix_order()) return 1;
   place();
@@ -447,9 +454,9 @@ int ItemCompiler::run() {
 
 bool ItemCompiler::draws_random(int id) const {
   const Plan& p = plans[id];
-  const void* fn = args_of(id).ptr;
-  return (p.maker == &ufunc_bool && fn == reinterpret_cast<const void*>(random_bool)) ||
-         (p.maker == &bfunc_int && fn == reinterpret_cast<const void*>(random_int));
+  void (*fn)() = args_of(id).fn;
+  return (p.maker == &ufunc_bool && fn == reinterpret_cast<void (*)()>(random_bool)) ||
+         (p.maker == &bfunc_int && fn == reinterpret_cast<void (*)()>(random_int));
 }
 
 enum { WHITE, GREY, BLACK };
@@ -575,7 +582,8 @@ void ItemCompiler::schedule(std::vector<int>& order) {
   order.swap(out);
 }
 
-// Fixes root_order (what the assertions, then the outputs, need) and
+// Fixes root_order (what the assertions, then the outputs, then the
+// observed locals need) and
 // next_order (what the memories' end-of-step update needs beyond it).
 // 1 on an instantaneous cycle.
 int ItemCompiler::fix_order() {
@@ -584,6 +592,8 @@ int ItemCompiler::fix_order() {
   for (int id : assert_ids)
     if (order_from(id, root_order, colour, stack)) return 1;
   for (int id : output_ids)
+    if (order_from(id, root_order, colour, stack)) return 1;
+  for (int id : observe_ids)
     if (order_from(id, root_order, colour, stack)) return 1;
   for (int m : memory_ids)
     for (int k = 0; k < nb_ops(m); k++)
@@ -636,6 +646,8 @@ void ItemCompiler::place() {
   for (size_t i = 0; i < assert_ids.size(); i++) exe.assert_items[i] = item[assert_ids[i]];
   for (size_t k = 0; k < local_ids.size(); k++)
     if (local_ids[k] >= 0) exe.local_items[k] = item[local_ids[k]];
+  exe.observe_items.clear();
+  for (int id : observe_ids) exe.observe_items.push_back(item[id]);
   exe.memories.clear();
   for (int id : memory_ids) exe.memories.push_back(item[id]);
   std::vector<bool> is_root(n, false);

@@ -26,10 +26,11 @@
 // What a class needs besides its operands to be constructed.
 struct ItemArgs {
   EvalValue value{};          // constants
-  const void* ptr = nullptr;  // extern constants: the name text; built-in functions: the function
+  const void* ptr = nullptr;  // extern constants: the name text
+  void (*fn)() = nullptr;     // built-in functions: the function, cast back to its own type
   uint32_t status = 0;        // constants: the status at creation
   int ext = 0;  // extern classes: the type's name symbol; n-ary classes: the operand count
-  bool empty() const { return value.w == 0 && !ptr && !status && !ext; }
+  bool empty() const { return value.w == 0 && !ptr && !fn && !status && !ext; }
 };
 
 // One item class the compiler can make: its object size and how to
@@ -61,7 +62,7 @@ class ItemCompiler {
   std::vector<Plan> plans;
   std::vector<int> op_ids;
   std::vector<ItemArgs> plan_args;
-  std::vector<int> input_ids, output_ids, assert_ids, local_ids, memory_ids;
+  std::vector<int> input_ids, output_ids, assert_ids, local_ids, memory_ids, observe_ids;
   std::vector<int> root_order, next_order;
   std::vector<int> builtin_syms;  // by entry of the built-in table, 0 until entered
 

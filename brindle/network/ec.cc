@@ -7,6 +7,8 @@
 // line of its first character.
 #include "network/ec.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,16 +31,9 @@ struct Keyword {
 
 // ORDER: any; looked up by text (word) and by code (EcLexTest).
 const Keyword Keywords[] = {
-    {"and", TK_AND, 0},         {"assert", TK_ASSERT, 0},     {"bool", TK_BOOL, 1},
-    {"const", TK_CONST, 0},     {"current", TK_CURRENT, 0},   {"div", TK_DIV, 0},
-    {"else", TK_ELSE, 0},       {"function", TK_FUNCTION, 0}, {"extern", TK_EXTERN, 0},
-    {"unsafe", TK_UNSAFE, 0},   {"false", TK_FALSE, 1},       {"if", TK_IF, 0},
-    {"int", TK_INT, 1},         {"let", TK_LET, 0},           {"mod", TK_MOD, 0},
-    {"node", TK_NODE, 0},       {"nor", TK_NOR, 0},           {"not", TK_NOT, 0},
-    {"or", TK_OR, 0},           {"pre", TK_PRE, 0},           {"real", TK_REAL, 1},
-    {"returns", TK_RETURNS, 0}, {"tel", TK_TEL, 0},           {"type", TK_TYPE, 0},
-    {"then", TK_THEN, 0},       {"true", TK_TRUE, 1},         {"var", TK_VAR, 0},
-    {"when", TK_WHEN, 0},       {"xor", TK_XOR, 0},
+#define EC_KEYWORD(word, token, has_text) {#word, TK_##token, has_text},
+#include "network/ec_keywords.def"
+#undef EC_KEYWORD
 };
 
 const Keyword SpecKeywords[] = {
@@ -105,7 +100,7 @@ inline void advance(EcReader* r) {
   r->nb_chars++;
   if (r->current == '\n')
     r->line++;
-  else if (r->current == 0)
+  else if (r->current == 0 && !QUIET)
     printf("ICI (car %d)\n", r->nb_chars);
 }
 
@@ -119,7 +114,9 @@ bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 // on standard output, then the end of the parse.
 [[noreturn]] void lex_fatal(const char* text, size_t len) {
   DiagnosticOut(text, len);
-  fatal("");
+  std::string detail(text, len);
+  while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+  raise_failure(FailureKind::OTHER, "", detail);
 }
 
 // Appends the current character to the lexeme and reads the next one. The
@@ -332,8 +329,20 @@ int conversion(EcReader* r, bool* needed, const char* name, const char* from, co
 static bool type_check = true;
 void set_type_check(bool on) { type_check = on; }
 
-int EcParse(Net* n, SymbolTable* t, const char* path) {
+// The file at path opened for reading, or null; a folder, which opens but
+// cannot be read, counts as a file that cannot be opened.
+static FILE* open_source(const char* path) {
   FILE* f = fopen(path, "r");
+  struct stat about;
+  if (f && fstat(fileno(f), &about) == 0 && S_ISDIR(about.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+int EcParse(Net* n, SymbolTable* t, const char* path) {
+  FILE* f = open_source(path);
   if (!f) {
     Diagnostic("EcParse : Can't open file '%s'\n", path);
     return 1;
@@ -343,6 +352,7 @@ int EcParse(Net* n, SymbolTable* t, const char* path) {
   advance(&r);
   int status = ec_parse(&r);
   n->fix_lists();
+  if (status == 0) n->clock_constants();
   if (status == 0 && type_check) check_types(n, r.source);
   return status;
 }
@@ -356,7 +366,7 @@ static const char* code_text(int code) {
 }
 
 void EcLexTest(SymbolTable* t, const char* path) {
-  FILE* f = fopen(path, "r");
+  FILE* f = open_source(path);
   if (!f) {
     fprintf(stderr, "EcLexTest : Can't open file '%s'\n", path);
     return;

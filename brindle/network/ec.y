@@ -170,9 +170,19 @@ end_opt: %empty
 node_decl: TK_NODE node_header var_part body end_opt
          ;
 
-node_header: ident '(' in_list semi_opt ')' TK_RETURNS '(' out_list semi_opt ')' ';'
+/* "()" declares no inputs, or no outputs: a program without inputs steps
+   on no values, one without outputs computes its assertions. */
+node_header: ident '(' in_part ')' TK_RETURNS '(' out_part ')' ';'
                { set_node_name(r, $1); }
            ;
+
+in_part: %empty
+       | in_list semi_opt
+       ;
+
+out_part: %empty
+        | out_list semi_opt
+        ;
 
 in_list: var_item             { add_inputs(r, $1.names, $1.type, $1.clock, @1.first_line); }
        | in_list ';' var_item { add_inputs(r, $3.names, $3.type, $3.clock, @3.first_line); }

@@ -98,6 +98,9 @@ struct ExpList;
 
 // Marks a type computation in progress in Exp::type.
 #define EXP_TYPE_BUSY (reinterpret_cast<EcType*>(~static_cast<uintptr_t>(0)))
+// Marks in Exp::clock an expression made only of constants, whose clock is
+// that of where it is used (Net::clock_constants).
+#define EXP_CLOCK_FREE (-2)
 
 // 64 bytes: the coefficients of the two linear natures share one slot, and
 // the constant of RCL_n follows its coefficients.
@@ -110,7 +113,7 @@ class Exp {
     int* icoefs;    // ICL_n only: nb_args coefficients
     Fract* rcoefs;  // RCL_n only: nb_args coefficients, then the constant (rconst)
   };
-  int clock;     // symbol of the clock; -1 until computed
+  int clock;     // symbol of the clock; -1 until computed, EXP_CLOCK_FREE (see above)
   int mark;      // visit mark of the control analysis
   int class_id;  // equivalence class of normalised nodes, else 0
   int ident;     // naming symbol (leaves), 0 when unnamed
@@ -323,9 +326,16 @@ class Net {
   // (constant time); the reader calls this at the end of a parse.
   void fix_lists();
 
-  // Types and clocks, computed on demand and cached (net_types.cc).
+  // Types and clocks, computed on demand and cached (net_types.cc). An
+  // operator's clock is that of its first operand that is not a constant;
+  // one made only of constants is on the base clock until clock_constants.
   EcType* type(Exp* e);
   int clock(Exp* e);
+  // Gives every expression made only of constants below an equation or an
+  // assertion the clock of where it is used (the sampled flow of a `when`:
+  // the clock on which the `when`'s clock runs), copying one used on two
+  // clocks. Needs every equation in place.
+  void clock_constants();
 
   // Printers (defined with the network printers, net_interface.cc).
   void print_exp(Exp* e);

@@ -161,7 +161,7 @@ void Checker::make_real(Exp** slot) {
       case CONST_n:
         *s = source.to_real(e);
         (*s)->type = net->real_type;
-        (*s)->clock = e->clock;
+        (*s)->clock = EXP_CLOCK_FREE;  // a constant still, on the clock of its place
         break;
       case UMINUS_n: todo.push_back(&e->args[0]); break;
       case IF_n:

@@ -464,7 +464,7 @@ int NetInterface::init(const char* path, SymbolTable* t, int no_min, int bool_op
   net->bool_opt = bool_opt;
   net->mode = no_min ? 3 : 0;
   if (EcParse(net, t, path) != 0) {
-    std::fputs("syntax errors...\n", stderr);
+    if (!QUIET) std::fputs("syntax errors...\n", stderr);
     return 1;
   }
   if (hold) held = hold_declared_ports(net);

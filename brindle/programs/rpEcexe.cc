@@ -23,11 +23,15 @@ static int* status_tab(int n) {
   return tab;
 }
 
-int RPEcExe::init(const char* path, SymbolTable* table, bool hold) {
+int RPEcExe::init(const char* path, SymbolTable* table, bool hold, const Observe* observe) {
   PoolScope scope(&pool);
   symbols = table;
   exe = new EcExec();
   exe->hold = hold;
+  if (observe) {
+    exe->observe_all = observe->all;
+    exe->observe_names = observe->names;
+  }
   if (exe->init(path, table) != 0) return 1;
   if (exe->net->node_name == 0) {
     Diagnostic("no node in ec file '%s'\n", path);
@@ -46,14 +50,17 @@ int RPEcExe::init(const char* path, SymbolTable* table, bool hold) {
 
 // ---- loading from C++ ---------------------------------------------------------
 
-std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, bool hold) {
+std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, bool hold, const Observe* observe) {
   FatalScope scope(FatalScope::PRINT);
   std::string detail;
   try {
     std::unique_ptr<RPEcExe> p(new RPEcExe());
     p->symbols = new SymbolTable();
     p->owns_symbols = true;
-    if (p->init(path, p->symbols, hold) == 0) return p;
+    if (p->init(path, p->symbols, hold, observe) == 0) return p;
+    if (p->exe && !p->exe->observe_unknown.empty())
+      throw ObserveError(
+          format("ecload: -observe: no local '%s' in %s", p->exe->observe_unknown.c_str(), path));
     detail = last_diagnostic();
   } catch (const FatalError& e) {
     detail = e.detail;
@@ -64,7 +71,8 @@ std::unique_ptr<RPEcExe> RPEcExe::load_file(const char* path, bool hold) {
 }
 
 // The text goes through an anonymous in-memory file, read like any other.
-std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size) {
+std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size,
+                                            const Observe* observe) {
   int fd = memfd_create("ec", MFD_CLOEXEC);
   if (fd < 0) throw LoadError("can't make a file of the ec text");
   struct Closer {
@@ -76,7 +84,7 @@ std::unique_ptr<RPEcExe> RPEcExe::load_text(const char* text, size_t size) {
     if (n <= 0) throw LoadError("can't make a file of the ec text");
     done += static_cast<size_t>(n);
   }
-  return load_file(format("/proc/self/fd/%d", fd).c_str());
+  return load_file(format("/proc/self/fd/%d", fd).c_str(), false, observe);
 }
 
 // ---- interface ------------------------------------------------------------------
@@ -123,7 +131,7 @@ void RPEcExe::end_step() {
     FatalScope scope(FatalScope::SILENT);
     exe->end_step();
   } catch (const FatalError& e) {
-    stopped_step(e.detail);
+    stopped_step(e);
   }
 }
 
@@ -175,7 +183,7 @@ int RPEcExe::eval_outputs() {
     for (int k = 0; k < nl; k++) local_status_tab[k] = code_of(exe->local_items[k]);
     return n;
   } catch (const FatalError& e) {
-    return stopped_step(e.detail);
+    return stopped_step(e);
   }
 }
 
@@ -188,8 +196,8 @@ int RPEcExe::step() {
 }
 
 // A step that a fatal condition stopped (a nil clock): named, then undone.
-int RPEcExe::stopped_step(const std::string& why) {
-  fault = {why, nil_clock_name()};
+int RPEcExe::stopped_step(const FatalError& why) {
+  fault = {why.detail, nil_clock_name(), why.kind == FailureKind::NIL_CLOCK};
   exe->abort_step();
   return 1;
 }

@@ -30,6 +30,7 @@
 
 #include "engine/ec_exec.h"
 #include "programs/rpexe_virtual.h"
+#include "support/errors.h"
 #include "support/pool.h"
 
 // A failed load: detail is the message a script is told, the text the
@@ -39,6 +40,18 @@
 struct LoadError : std::runtime_error {
   std::string detail;
   explicit LoadError(const std::string& d) : std::runtime_error(d), detail(d) {}
+};
+
+// A name given to -observe that is no local: what() is the whole message.
+struct ObserveError : LoadError {
+  explicit ObserveError(const std::string& d) : LoadError(d) {}
+};
+
+// The locals an ecload computes beyond what its outputs and assertions
+// need (ecload ... -observe all|{names}).
+struct Observe {
+  bool all = false;
+  std::vector<std::string> names;
 };
 
 class RPEcExe : public RPExe {
@@ -59,12 +72,17 @@ class RPEcExe : public RPExe {
   // Loads and compiles path; 0 on success, 1 when the file cannot be read or
   // compiled or defines no node (the messages are already written). Fatal
   // errors of the reader and the engine go through the fatal handler.
-  int init(const char* path, SymbolTable* table, bool hold = false);
+  int init(const char* path, SymbolTable* table, bool hold = false,
+           const Observe* observe = nullptr);
 
   // The loaders described above; the program owns its symbol table.
   // With hold, the ports of a declared type are held (network/net_hold.h).
-  static std::unique_ptr<RPEcExe> load_file(const char* path, bool hold = false);
-  static std::unique_ptr<RPEcExe> load_text(const char* text, size_t size);
+  // A name of observe that is no local of the program fails with the detail
+  // "ecload: -observe: no local 'x' in FILE".
+  static std::unique_ptr<RPEcExe> load_file(const char* path, bool hold = false,
+                                            const Observe* observe = nullptr);
+  static std::unique_ptr<RPEcExe> load_text(const char* text, size_t size,
+                                            const Observe* observe = nullptr);
 
   const std::vector<HeldPort>* held_ports() override;
   const char* name() override;
@@ -94,6 +112,12 @@ class RPEcExe : public RPExe {
   const StepFault* step_fault() override;
   int nb_declared_locals() override;
   LocalState declared_local(int k) override;
+  // The value item of declared local k (null when nothing computes it) and,
+  // for a local on a clock, the item of the clock's condition.
+  void declared_items(int k, EvalItem** item, EvalItem** condition) const {
+    *item = declared[static_cast<size_t>(k)].item;
+    *condition = declared[static_cast<size_t>(k)].condition;
+  }
 
  private:
   StepFault fault;  // see step_fault; empty text when none
@@ -109,6 +133,6 @@ class RPEcExe : public RPExe {
   const char* type_text(Exp* e);
   void list_declared_locals();
   EvalItem* item_of(Exp* e);
-  int stopped_step(const std::string& why);
+  int stopped_step(const FatalError& why);
   std::string nil_clock_name();
 };

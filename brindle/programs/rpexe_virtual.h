@@ -28,6 +28,7 @@ enum RPStatus {
 struct StepFault {
   std::string text;   // "clock takes on nil"
   std::string clock;  // the variable of a nil clock; empty when unknown
+  bool nil_clock = false;  // the step stopped on a nil clock
 };
 
 // What the inspection of a declared local finds (RPExe::declared_local).

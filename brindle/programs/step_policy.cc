@@ -70,9 +70,8 @@ bool StepPolicy::asks_abort() {
 
 // A step stopped by a fault of the program (already undone): a nil clock.
 StepEnd StepPolicy::stopped(const StepFault& fault) {
-  bool nil_clock = fault.text.find("clock takes on nil") != std::string::npos;
-  failures.assign(
-      1, nil_clock ? RunError{"clock", fault.clock, "nilclock"} : RunError{"step", "", "failed"});
+  failures.assign(1, fault.nil_clock ? RunError{"clock", fault.clock, "nilclock"}
+                                      : RunError{"step", "", "failed"});
   return fail(fault.text + (fault.clock.empty() ? "" : " (clock '" + fault.clock + "')"));
 }
 

@@ -3,6 +3,9 @@
 // each step, and the conversion of a CSV trace into VCD.
 #include "programs/trace_recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -79,26 +82,41 @@ static void append_value(std::string& out, const TraceSample& s, TraceType type)
 
 // --- Writers ---------------------------------------------------------------------
 
-TraceWriter::TraceWriter(FILE* f, const std::string& p, const std::vector<TraceVar>& v)
-    : vars(v), file(f), file_path(p), buffer(1 << 16) {
-  setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+TraceWriter::TraceWriter(int f, const std::string& p, const std::vector<TraceVar>& v)
+    : vars(v), fd(f), file_path(p) {
+  pending.reserve(BUFFER_SIZE);
 }
 
 TraceWriter::~TraceWriter() {
-  if (file) fclose(file);
+  if (fd >= 0) close(fd);
 }
 
+// Whole rows only reach the file: a row goes into the buffer entire, and
+// the buffer is written when the next row would not fit, so a process
+// killed at any moment leaves a file that ends on a row boundary.
 void TraceWriter::write(const std::string& text) {
-  if (!error.empty() || !file) return;
-  if (fwrite(text.data(), 1, text.size(), file) != text.size()) error = strerror(errno);
+  if (!error.empty() || fd < 0) return;
+  if (pending.size() + text.size() > BUFFER_SIZE) flush();
+  pending += text;
+}
+
+void TraceWriter::flush() {
+  size_t done = 0;
+  while (done < pending.size() && error.empty()) {
+    ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = strerror(n < 0 ? errno : ENOSPC);
+    else done += static_cast<size_t>(n);
+  }
+  pending.clear();
 }
 
 std::string TraceWriter::finish() {
-  if (!file) return error;
+  if (fd < 0) return error;
   end();
-  if (fflush(file) != 0 && error.empty()) error = strerror(errno);
-  if (fclose(file) != 0 && error.empty()) error = strerror(errno);
-  file = nullptr;
+  if (error.empty()) flush();
+  if (close(fd) != 0 && error.empty()) error = strerror(errno);
+  fd = -1;
   return error;
 }
 
@@ -109,7 +127,7 @@ const char* const STATUS_WORDS[] = {"", "", "nil", "divbyzero"};  // absent: emp
 // CSV: "#step" and the names, then a row per step.
 class CsvWriter : public TraceWriter {
  public:
-  CsvWriter(FILE* f, const std::string& p, const std::vector<TraceVar>& v) : TraceWriter(f, p, v) {
+  CsvWriter(int f, const std::string& p, const std::vector<TraceVar>& v) : TraceWriter(f, p, v) {
     line = "#step";
     for (const TraceVar& var : vars) {
       line += ',';
@@ -183,7 +201,7 @@ const char* const SCOPES[] = {"inputs", "outputs", "locals"};  // ORDER TraceSid
 // changed (all of them at time 0).
 class VcdWriter : public TraceWriter {
  public:
-  VcdWriter(FILE* f, const std::string& p, const std::string& program,
+  VcdWriter(int f, const std::string& p, const std::string& program,
             const std::vector<TraceVar>& v)
       : TraceWriter(f, p, v), previous(v.size()) {
     for (size_t n = 0; n < 2 + 2 * v.size(); n++) ids.push_back(vcd_id(n));
@@ -296,8 +314,8 @@ class VcdWriter : public TraceWriter {
 std::unique_ptr<TraceWriter> TraceWriter::open(const std::string& path, TraceFormat format,
                                                const std::string& program,
                                                const std::vector<TraceVar>& vars) {
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) throw TraceError("couldn't open \"" + path + "\": " + strerror(errno));
+  int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (f < 0) throw TraceError("couldn't open \"" + path + "\": " + strerror(errno));
   if (format == TRACE_VCD)
     return std::unique_ptr<TraceWriter>(new VcdWriter(f, path, program, vars));
   return std::unique_ptr<TraceWriter>(new CsvWriter(f, path, vars));
@@ -305,9 +323,12 @@ std::unique_ptr<TraceWriter> TraceWriter::open(const std::string& path, TraceFor
 
 // --- Recorder --------------------------------------------------------------------
 
-TraceRecorder::TraceRecorder(RPExe* p, const std::string& path, TraceFormat format, bool locals)
+TraceRecorder::TraceRecorder(RPExe* p, const std::string& path, TraceFormat format, bool locals,
+                             const std::string& vcd_path)
     : program(p), vars(trace_columns(p, locals)), samples(vars.size()) {
-  writer = TraceWriter::open(path, format, program->name(), vars);
+  writers.push_back(TraceWriter::open(path, format, program->name(), vars));
+  if (!vcd_path.empty())
+    writers.push_back(TraceWriter::open(vcd_path, TRACE_VCD, program->name(), vars));
 }
 
 TraceRecorder::~TraceRecorder() { stop(); }
@@ -335,20 +356,33 @@ TraceSample TraceRecorder::sample(const TraceVar& v) {
   return s;
 }
 
-void TraceRecorder::record(int step) {
-  if (stopped) return;
+bool TraceRecorder::record(int step) {
+  if (stopped) return true;
   for (size_t k = 0; k < vars.size(); k++) samples[k] = sample(vars[k]);
-  writer->row(step, samples.data());
+  for (auto& w : writers) w->row(step, samples.data());
+  return failed().empty();
 }
 
 void TraceRecorder::reset() {
-  if (!stopped) writer->reset();
+  if (stopped) return;
+  for (auto& w : writers) w->reset();
+}
+
+std::string TraceRecorder::failed() const {
+  for (const auto& w : writers)
+    if (!w->error_text().empty()) return w->path();
+  return "";
 }
 
 std::string TraceRecorder::stop() {
   if (stopped) return "";
   stopped = true;
-  return writer->finish();
+  std::string first;
+  for (auto& w : writers) {
+    std::string error = w->finish();
+    if (first.empty() && !error.empty()) first = error;
+  }
+  return first;
 }
 
 // --- CSV to VCD ------------------------------------------------------------------
@@ -377,17 +411,6 @@ bool read_sample(const std::string& field, TraceType type, TraceSample& s) {
 
 const char* const TYPE_NAMES[] = {"bool", "int", "real", "real"};  // ORDER TraceType
 
-struct CsvTrace {
-  std::vector<TraceVar> vars;
-  // One entry per row: a reset, or a step number and its samples.
-  struct Row {
-    bool reset;
-    int step;
-  };
-  std::vector<Row> rows;
-  std::vector<TraceSample> samples;
-};
-
 // The columns of a trace's header, matched with the program's variables.
 std::vector<TraceVar> header_vars(RPExe* program, const std::string& path,
                                   const CsvRecord& header) {
@@ -406,56 +429,51 @@ std::vector<TraceVar> header_vars(RPExe* program, const std::string& path,
   return vars;
 }
 
-CsvTrace read_trace(RPExe* program, const std::string& path) {
-  std::vector<CsvRecord> records;
+// Reads the trace at path row by row, checking every row; gives each to
+// writer when there is one. The first pass over a file has none, so that a
+// malformed trace leaves no VCD behind; memory does not grow with the rows.
+void read_trace(RPExe* program, const std::string& path, const std::string& vcd_path,
+                std::unique_ptr<TraceWriter>* writer) {
   try {
-    records = csv_read(path);
+    CsvStream csv(path);
+    CsvRecord rec;
+    if (!csv.next(rec)) throw TraceError(path + ": not a trace: the file is empty");
+    std::vector<TraceVar> vars = header_vars(program, path, rec);
+    size_t width = rec.fields.size();
+    if (writer) *writer = TraceWriter::open(vcd_path, TRACE_VCD, program->name(), vars);
+    std::vector<TraceSample> samples(vars.size());
+    while (csv.next(rec)) {
+      std::string where = path + ", line " + std::to_string(rec.line) + ": ";
+      if (rec.blank) continue;
+      if (rec.fields.size() != width)
+        throw TraceError(where + std::to_string(rec.fields.size()) + " fields, the header has " +
+                         std::to_string(width));
+      if (rec.fields[0] == "reset") {
+        if (writer) (*writer)->reset();
+        continue;
+      }
+      TraceSample step;
+      if (!read_sample(rec.fields[0], TRACE_INT, step) || step.status != RP_OK)
+        throw TraceError(where + "the step '" + rec.fields[0] + "' is not a number");
+      for (size_t c = 1; c < width; c++) {
+        const TraceVar& v = vars[c - 1];
+        if (!read_sample(rec.fields[c], v.type, samples[c - 1]))
+          throw TraceError(where + "'" + rec.fields[c] + "' is not a value of " + v.name + " (" +
+                           TYPE_NAMES[v.type] + ")");
+      }
+      if (writer) (*writer)->row(step.i, samples.data());
+    }
   } catch (const CsvError& e) {
     throw TraceError(e.what());
   }
-  if (records.empty()) throw TraceError(path + ": not a trace: the file is empty");
-  CsvTrace trace{header_vars(program, path, records[0]), {}, {}};
-  size_t width = records[0].fields.size();
-  for (size_t r = 1; r < records.size(); r++) {
-    const CsvRecord& rec = records[r];
-    std::string where = path + ", line " + std::to_string(rec.line) + ": ";
-    if (rec.blank) continue;
-    if (rec.fields.size() != width)
-      throw TraceError(where + std::to_string(rec.fields.size()) + " fields, the header has " +
-                       std::to_string(width));
-    if (rec.fields[0] == "reset") {
-      trace.rows.push_back({true, 0});
-      continue;
-    }
-    TraceSample step;
-    if (!read_sample(rec.fields[0], TRACE_INT, step) || step.status != RP_OK)
-      throw TraceError(where + "the step '" + rec.fields[0] + "' is not a number");
-    trace.rows.push_back({false, step.i});
-    for (size_t c = 1; c < width; c++) {
-      const TraceVar& v = trace.vars[c - 1];
-      if (!read_sample(rec.fields[c], v.type, trace.samples.emplace_back()))
-        throw TraceError(where + "'" + rec.fields[c] + "' is not a value of " + v.name + " (" +
-                         TYPE_NAMES[v.type] + ")");
-    }
-  }
-  return trace;
 }
 
 }  // namespace
 
 void trace_csv_to_vcd(RPExe* program, const std::string& csv_path, const std::string& vcd_path) {
-  CsvTrace trace = read_trace(program, csv_path);
-  std::unique_ptr<TraceWriter> writer =
-      TraceWriter::open(vcd_path, TRACE_VCD, program->name(), trace.vars);
-  const TraceSample* next = trace.samples.data();
-  for (const CsvTrace::Row& row : trace.rows) {
-    if (row.reset) {
-      writer->reset();
-      continue;
-    }
-    writer->row(row.step, next);
-    next += trace.vars.size();
-  }
+  read_trace(program, csv_path, vcd_path, nullptr);
+  std::unique_ptr<TraceWriter> writer;
+  read_trace(program, csv_path, vcd_path, &writer);
   std::string error = writer->finish();
   if (!error.empty()) throw TraceError("error writing \"" + vcd_path + "\": " + error);
 }

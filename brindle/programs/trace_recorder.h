@@ -27,8 +27,12 @@
 // 1 absent, 2 nil, 3 division by zero. While a value is not valid it is x
 // (nan for a real).
 //
+// Rows reach the file whole: the writer buffers whole rows (a VCD time step
+// is a row) and writes the buffer when the next row would not fit, so a
+// file cut by a killed process ends on a row boundary.
+//
 // Write errors do not stop the simulation: the first one is kept, nothing
-// more is written, and stop() returns it.
+// more is written to that file, record() tells of it and stop() returns it.
 #pragma once
 
 #include <cstdio>
@@ -85,42 +89,64 @@ class TraceWriter {
   // Completes the file and closes it; "" or the first write error.
   std::string finish();
   const std::string& path() const { return file_path; }
+  // The first write error so far, "" for none.
+  const std::string& error_text() const { return error; }
 
  protected:
-  TraceWriter(FILE* f, const std::string& p, const std::vector<TraceVar>& v);
-  void write(const std::string& text);
-  virtual void end() {}  // what completes the file, written by finish
+  TraceWriter(int fd, const std::string& p, const std::vector<TraceVar>& v);
+  void write(const std::string& text);  // one whole row
+  virtual void end() {}                 // what completes the file, written by finish
   const std::vector<TraceVar> vars;
 
  private:
-  FILE* file;
+  static const size_t BUFFER_SIZE = 1 << 16;
+  int fd;
   std::string file_path;
   std::string error;
-  std::vector<char> buffer;
+  std::string pending;  // whole rows not yet written
+  void flush();
 };
 
 class TraceRecorder {
  public:
   // Opens path and writes the header; TraceError when it cannot be opened.
-  TraceRecorder(RPExe* program, const std::string& path, TraceFormat format, bool locals);
+  // With vcd_path, a VCD of the same rows is written beside, in one pass.
+  TraceRecorder(RPExe* program, const std::string& path, TraceFormat format, bool locals,
+                const std::string& vcd_path = "");
   ~TraceRecorder();  // finishes the file
   TraceRecorder(const TraceRecorder&) = delete;
   TraceRecorder& operator=(const TraceRecorder&) = delete;
 
   // A row with the program's current values: after a committed step.
-  void record(int step);
+  // False once a write has failed (failed() names the file, stop() gives
+  // the error).
+  bool record(int step);
   // A reset marker.
   void reset();
   // Completes the file; "" or the first write error. Nothing is recorded
   // after it.
   std::string stop();
-  const std::string& path() const { return writer->path(); }
+  const std::string& path() const { return writers[0]->path(); }
+  // The file whose write failed, "" while none has.
+  std::string failed() const;
+  // The write error of the file path, "" for none.
+  std::string error_of(const std::string& path) const {
+    for (const auto& w : writers)
+      if (w->path() == path) return w->error_text();
+    return "";
+  }
+  // The files written.
+  std::vector<std::string> paths() const {
+    std::vector<std::string> all;
+    for (const auto& w : writers) all.push_back(w->path());
+    return all;
+  }
 
  private:
   RPExe* program;
   std::vector<TraceVar> vars;
   std::vector<TraceSample> samples;
-  std::unique_ptr<TraceWriter> writer;
+  std::vector<std::unique_ptr<TraceWriter>> writers;
   bool stopped = false;
 
   TraceSample sample(const TraceVar& v);

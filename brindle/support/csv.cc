@@ -1,9 +1,8 @@
-// Comma-separated values: quoting a field, splitting a text into records
+// Comma-separated values: quoting a field, reading records one at a time
 // (see csv.h).
 #include "support/csv.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 void csv_append_field(std::string& record, const std::string& field) {
@@ -19,96 +18,129 @@ void csv_append_field(std::string& record, const std::string& field) {
   record += '"';
 }
 
-namespace {
+CsvStream::CsvStream(const std::string& path) : file_path(path) {
+  file = fopen(path.c_str(), "rb");
+  if (!file) throw CsvError(0, "couldn't read \"" + path + "\": " + strerror(errno));
+  if (fill(3) && buf.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+}
 
-// A cursor over the text that counts lines.
-struct Reader {
-  const std::string& text;
-  size_t pos = 0;
-  int line = 1;
+CsvStream::CsvStream(const std::string& path, const std::string& text)
+    : file_path(path), buf(text), named(!path.empty()) {
+  if (buf.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+}
 
-  bool at_end() const { return pos >= text.size(); }
-  char peek() const { return text[pos]; }
-  // A line end at pos (LF or CRLF), skipped when found.
-  bool line_end() {
-    size_t n = text.compare(pos, 2, "\r\n") == 0 ? 2 : text.compare(pos, 1, "\n") == 0 ? 1 : 0;
-    if (n == 0) return false;
-    pos += n;
-    line++;
-    return true;
+CsvStream::~CsvStream() {
+  if (file) fclose(file);
+}
+
+void CsvStream::fail(int at, const std::string& message) {
+  if (!named) throw CsvError(at, message);
+  throw CsvError(at, file_path + ", line " + std::to_string(at) + ": " + message);
+}
+
+bool CsvStream::fill(size_t want) {
+  if (buf.size() - pos >= want) return true;
+  if (!file) return buf.size() - pos >= want;
+  if (pos > 0) {
+    buf.erase(0, pos);
+    pos = 0;
   }
-};
+  char chunk[65536];
+  while (buf.size() < want) {
+    size_t n = fread(chunk, 1, sizeof chunk, file);
+    if (n == 0) {
+      if (ferror(file)) throw CsvError(0, "couldn't read \"" + file_path + "\": " + strerror(errno));
+      break;
+    }
+    buf.append(chunk, n);
+  }
+  return buf.size() - pos >= want;
+}
+
+// A line end at pos (LF or CRLF), skipped when found.
+bool CsvStream::line_end() {
+  if (!fill(1)) return false;
+  size_t n = buf[pos] == '\n' ? 1 : (buf[pos] == '\r' && fill(2) && buf[pos + 1] == '\n') ? 2 : 0;
+  if (n == 0) return false;
+  pos += n;
+  line++;
+  return true;
+}
 
 // quoted-field = '"' { any character but '"' | '""' } '"'
-std::string quoted_field(Reader& r) {
-  int start = r.line;
+std::string CsvStream::quoted_field() {
+  int start = line;
   std::string field;
-  r.pos++;  // the opening quote
+  pos++;  // the opening quote
   for (;;) {
-    if (r.at_end()) throw CsvError(start, "a quoted field is not closed");
-    char c = r.peek();
-    if (c == '"' && r.text.compare(r.pos, 2, "\"\"") != 0) break;
-    if (c == '"') r.pos++;  // the first of a doubled quote
-    if (c == '\n') r.line++;
+    if (at_end()) fail(start, "a quoted field is not closed");
+    char c = peek();
+    if (c == '"') {
+      if (!fill(2) || buf[pos + 1] != '"') break;
+      pos++;  // the first of a doubled quote
+    }
+    if (c == '\n') line++;
     field += c;
-    r.pos++;
+    pos++;
   }
-  r.pos++;  // the closing quote
-  if (!r.at_end() && r.peek() != ',' && r.text.compare(r.pos, 1, "\n") != 0 &&
-      r.text.compare(r.pos, 2, "\r\n") != 0)
-    throw CsvError(r.line, "a closing double quote must be followed by a comma or a line end");
+  pos++;  // the closing quote
+  if (!at_end() && peek() != ',' && peek() != '\n' &&
+      !(fill(2) && buf.compare(pos, 2, "\r\n") == 0))
+    fail(line, "a closing double quote must be followed by a comma or a line end");
   return field;
 }
 
 // plain-field = { any character but ',', '"' and a line end }
-std::string plain_field(Reader& r) {
-  size_t start = r.pos;
-  while (!r.at_end() && r.peek() != ',' && r.peek() != '\n' &&
-         r.text.compare(r.pos, 2, "\r\n") != 0) {
-    if (r.peek() == '"') throw CsvError(r.line, "a double quote inside a field that is not quoted");
-    r.pos++;
+void CsvStream::plain_field(std::string& field) {
+  field.clear();
+  while (!at_end()) {
+    char c = peek();
+    if (c == ',' || c == '\n') break;
+    if (c == '\r' && fill(2) && buf[pos + 1] == '\n') break;
+    if (c == '"') fail(line, "a double quote inside a field that is not quoted");
+    field += c;
+    pos++;
   }
-  return r.text.substr(start, r.pos - start);
 }
 
 // record = field { ',' field } line-end
-CsvRecord record(Reader& r) {
-  CsvRecord rec{{}, r.line, false};
-  bool quoted_first = !r.at_end() && r.peek() == '"';
+bool CsvStream::next(CsvRecord& rec) {
+  if (at_end()) return false;
+  rec.line = line;
+  rec.ended = false;
+  size_t n = 0;
+  bool quoted_first = peek() == '"';
   for (;;) {
-    bool quoted = !r.at_end() && r.peek() == '"';
-    rec.fields.push_back(quoted ? quoted_field(r) : plain_field(r));
-    if (r.at_end() || r.line_end()) break;
-    r.pos++;  // the comma
+    if (n == rec.fields.size()) rec.fields.emplace_back();
+    if (!at_end() && peek() == '"')
+      rec.fields[n] = quoted_field();
+    else
+      plain_field(rec.fields[n]);
+    n++;
+    if (at_end()) break;
+    if (line_end()) {
+      rec.ended = true;
+      break;
+    }
+    pos++;  // the comma
   }
-  rec.blank = rec.fields.size() == 1 && rec.fields[0].empty() && !quoted_first;
-  return rec;
+  rec.fields.resize(n);
+  rec.blank = n == 1 && rec.fields[0].empty() && !quoted_first;
+  return true;
 }
 
-}  // namespace
-
 std::vector<CsvRecord> csv_parse(const std::string& text) {
-  Reader r{text};
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) r.pos = 3;
+  CsvStream stream("", text);
   std::vector<CsvRecord> records;
-  while (!r.at_end()) records.push_back(record(r));
+  CsvRecord rec;
+  while (stream.next(rec)) records.push_back(rec);
   return records;
 }
 
 std::vector<CsvRecord> csv_read(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) throw CsvError(0, "couldn't read \"" + path + "\": " + strerror(errno));
-  std::string text;
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  bool failed = ferror(f);
-  int error = errno;
-  fclose(f);
-  if (failed) throw CsvError(0, "couldn't read \"" + path + "\": " + strerror(error));
-  try {
-    return csv_parse(text);
-  } catch (const CsvError& e) {
-    throw CsvError(e.line, path + ", line " + std::to_string(e.line) + ": " + e.what());
-  }
+  CsvStream stream(path);
+  std::vector<CsvRecord> records;
+  CsvRecord rec;
+  while (stream.next(rec)) records.push_back(rec);
+  return records;
 }

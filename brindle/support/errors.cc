@@ -10,6 +10,7 @@
 #include <cstring>
 
 int VERBOSE = 0;
+int QUIET = 0;
 int PIPE = 0;
 const char* TOOL_NAME = " ";
 int nb_global_error = 0;
@@ -23,16 +24,16 @@ static int WHEEL_STEP = 1;
 static char diagnostic[8192];
 static size_t diagnostic_len = 0;
 
-static void write_fatal(const char* text) {
+static void write_fatal(const Failure& f) {
   fflush(stdout);
-  fputs(text, stderr);
+  fputs(f.text.c_str(), stderr);
   fflush(stderr);
 }
 
-static void default_fatal(const char* text, int status) {
-  write_fatal(text);
-  if (status == ABORT_STATUS) abort();
-  std::exit(status);
+static void default_fatal(const Failure& f) {
+  write_fatal(f);
+  if (f.status == ABORT_STATUS) abort();
+  std::exit(f.status);
 }
 
 static FatalHandler fatal_handler = default_fatal;
@@ -43,19 +44,18 @@ FatalHandler set_fatal_handler(FatalHandler handler) {
   return previous;
 }
 
-void fatal(const char* text, int status) {
-  fatal_handler(text, status);
+void raise_failure(FailureKind kind, const std::string& text, const std::string& detail,
+                   int status) {
+  Failure f{kind, text, detail, status};
+  fatal_handler(f);
   std::exit(status);  // a handler that returns still ends the process
 }
 
-FatalError::FatalError(const std::string& text, int st)
-    : std::runtime_error(text), status(st), detail(fatal_detail(text.c_str())) {}
+void fatal_throw(const Failure& failure) { throw FatalError(failure); }
 
-void fatal_throw(const char* text, int status) { throw FatalError(text, status); }
-
-static void print_throw(const char* text, int status) {
-  write_fatal(text);
-  throw FatalError(text, status);
+static void print_throw(const Failure& failure) {
+  if (!QUIET) write_fatal(failure);
+  throw FatalError(failure);
 }
 
 // Drops the final line ends (and the spaces before them).
@@ -65,20 +65,20 @@ static std::string trimmed(std::string text) {
   return text;
 }
 
-std::string fatal_detail(const char* text) {
-  static const char* const headers[] = {" Error :\n", "Sorry, Internal Error :\n"};
-  std::string t = text;
-  for (const char* h : headers) {
-    size_t at = t.find(h);
-    size_t first_line_end = t.find('\n');
-    if (at != std::string::npos && at + strlen(h) - 1 == first_line_end) {
-      t.erase(0, first_line_end + 1);
-      break;
-    }
-  }
-  t = trimmed(t);
-  return t.empty() ? last_diagnostic() : t;
+// The text as given; an empty text ends a load whose message has been
+// written already, as the last diagnostic.
+void fatal(const char* text, int status) {
+  std::string detail = trimmed(text);
+  raise_failure(FailureKind::OTHER, text, detail.empty() ? last_diagnostic() : detail, status);
 }
+
+void internal_assertion(const char* file, int line, const char* function,
+                        const char* condition) {
+  std::string text = format("%s: %s:%d: %s: Assertion `%s' failed.\n",
+                            program_invocation_short_name, file, line, function, condition);
+  raise_failure(FailureKind::ASSERTION, text, trimmed(text), ABORT_STATUS);
+}
+
 
 // Kept without its final line ends, cut to the room there is.
 static void keep_diagnostic(const std::string& text) {
@@ -92,14 +92,18 @@ void Diagnostic(const char* fmt, ...) {
   va_start(args, fmt);
   std::string text = vformat(fmt, args);
   va_end(args);
-  fputs(text.c_str(), stderr);
-  fflush(stderr);
+  if (!QUIET) {
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+  }
   keep_diagnostic(text);
 }
 
 void DiagnosticOut(const char* text, size_t len) {
-  fwrite(text, 1, len, stdout);
-  fflush(stdout);
+  if (!QUIET) {
+    fwrite(text, 1, len, stdout);
+    fflush(stdout);
+  }
   keep_diagnostic(std::string(text, len));
 }
 
@@ -110,6 +114,12 @@ FatalScope::FatalScope(Mode mode)
   diagnostic_len = 0;
   nb_global_error = 0;
 }
+
+QuietScope::QuietScope(bool quiet) : saved(QUIET) {
+  if (quiet) QUIET = 1;
+}
+
+QuietScope::~QuietScope() { QUIET = saved; }
 
 FatalScope::~FatalScope() {
   set_fatal_handler(previous);
@@ -152,23 +162,31 @@ void fatal_format(const char* fmt, ...) {
   fatal(text.c_str());
 }
 
+// A message under its header line; the detail is the message alone.
+[[noreturn]] static void raise_with_header(FailureKind kind, const std::string& header,
+                              const std::string& message) {
+  std::string detail = trimmed(message);
+  raise_failure(kind, header + message + "\n", detail.empty() ? last_diagnostic() : detail);
+}
+
 void Error(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text = format("%s Error :\n", TOOL_NAME) + vformat(fmt, args) + "\n";
+  std::string message = vformat(fmt, args);
   va_end(args);
-  fatal(text.c_str());
+  raise_with_header(FailureKind::ERROR, format("%s Error :\n", TOOL_NAME), message);
 }
 
 void IError(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  std::string text = "Sorry, Internal Error :\n" + vformat(fmt, args) + "\n";
+  std::string message = vformat(fmt, args);
   va_end(args);
-  fatal(text.c_str());
+  raise_with_header(FailureKind::INTERNAL, "Sorry, Internal Error :\n", message);
 }
 
 void Warning(const char* fmt, ...) {
+  if (QUIET) return;
   va_list args;
   va_start(args, fmt);
   fprintf(stderr, "%s Warning :\n", TOOL_NAME);
@@ -180,7 +198,7 @@ void Warning(const char* fmt, ...) {
 void GError(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  vfprintf(stderr, fmt, args);
+  if (!QUIET) vfprintf(stderr, fmt, args);
   va_end(args);
   nb_global_error++;
 }
@@ -188,7 +206,9 @@ void GError(const char* fmt, ...) {
 int GErrors() { return nb_global_error; }
 
 void GErrorRecover() {
-  if (nb_global_error != 0) fatal(format("*** %d Errors stop\n", nb_global_error).c_str());
+  if (nb_global_error == 0) return;
+  std::string text = format("*** %d Errors stop\n", nb_global_error);
+  raise_failure(FailureKind::COUNTED, text, trimmed(text));
 }
 
 // Writes a verbose message; in pipe mode a leading carriage return or

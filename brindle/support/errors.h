@@ -1,21 +1,26 @@
 // Diagnostics shared by every brindle unit: fatal errors, warnings, counted
 // errors and progress output, all on the standard error stream.
 //
-// Every fatal condition (Error, IError, GErrorRecover with errors counted, the
-// program-interface fatals, unopenable files) goes through one replaceable
-// handler. The default handler writes the text and ends the process with
-// status 1; a fuzz target or a unit test installs fatal_throw instead, which
-// raises FatalError so the caller can carry on. A load or a step that must
-// not end the process opens a FatalScope: its handler writes the text where
-// the default one does and raises FatalError, and the scope puts the
-// process-wide diagnostics state back when it ends.
-//
-// The detail of a failure is what a script is told: the text of the fatal
-// error without its header line ("<tool> Error :", "Sorry, Internal Error :")
-// and final line end, or, when the fatal text is empty, the last message
-// written through Diagnostic / DiagnosticOut (the reader's lexical and
-// syntax messages, which go to standard output, and the engine's load
-// messages).
+// Every fatal condition is a Failure, made where it is raised: its kind, the
+// whole text to print and the detail a script is told, set there as data
+// (never read back out of the text). The named functions below raise
+// these kinds, and nothing else raises one:
+//   Error                -> ERROR      "<tool> Error :\n<message>\n", status 1
+//   IError               -> INTERNAL   "Sorry, Internal Error :\n<message>\n", status 1
+//   internal_assertion   -> ASSERTION  the C library's assertion text, ABORT_STATUS
+//   clock_takes_on_nil   -> NIL_CLOCK  "clock takes on nil\n", status 1
+//   GErrorRecover        -> COUNTED    "*** <n> Errors stop\n", status 1
+//   fatal, fatal_format  -> OTHER      the text as given (the detail: the text
+//                                      without its final line ends, or, for an
+//                                      empty text, the last diagnostic written)
+// Each goes through the one replaceable handler. The default handler writes
+// the text on standard error and ends the process with the status; a fuzz
+// target or a unit test installs fatal_throw instead, which raises
+// FatalError so the caller can carry on. A load or a step that must not end
+// the process opens a FatalScope: its handler writes the text where the
+// default one does (or nothing) and raises FatalError, and the scope puts
+// the process-wide diagnostics state back when it ends. Warning, GError,
+// Verbose and VerboseWheel only write.
 #pragma once
 
 #include <cstdarg>
@@ -24,13 +29,25 @@
 
 // Process-wide settings (see set_* below).
 extern int VERBOSE;
+extern int QUIET;  // set by a QuietScope: the messages of a load are kept, not written
 extern int PIPE;
 extern const char* TOOL_NAME;
 extern int nb_global_error;
 
-// A fatal handler receives the complete text (headers and line ends included)
-// and the exit status the process should end with. It must not return.
-using FatalHandler = void (*)(const char* text, int status);
+enum class FailureKind { ERROR, INTERNAL, ASSERTION, NIL_CLOCK, COUNTED, OTHER };
+
+// One fatal condition: text is the complete text (headers and line ends
+// included), detail what a script is told, status the exit status the
+// process should end with.
+struct Failure {
+  FailureKind kind;
+  std::string text;
+  std::string detail;
+  int status;
+};
+
+// A fatal handler receives the failure. It must not return.
+using FatalHandler = void (*)(const Failure& failure);
 
 // Installs handler (null restores the default); returns the previous one.
 FatalHandler set_fatal_handler(FatalHandler handler);
@@ -41,20 +58,24 @@ FatalHandler set_fatal_handler(FatalHandler handler);
 enum { ABORT_STATUS = 134 };
 [[noreturn]] void fatal(const char* text, int status = 1);
 [[noreturn]] void fatal_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A failed internal assertion, with the text the C library's assert writes
+// (program, file, line, function, condition), whatever NDEBUG says.
+[[noreturn]] void internal_assertion(const char* file, int line, const char* function,
+                                     const char* condition);
+// A failure of the given kind with the detail given apart from the text.
+[[noreturn]] void raise_failure(FailureKind kind, const std::string& text,
+                                const std::string& detail, int status = 1);
 
 // What fatal_throw and the FatalScope handlers raise: what() is the whole
-// text handed to the handler, detail the message a script is told.
+// text handed to the handler.
 struct FatalError : std::runtime_error {
+  FailureKind kind;
   int status;
   std::string detail;
-  FatalError(const std::string& text, int st);
-  FatalError(const std::string& text, int st, const std::string& det)
-      : std::runtime_error(text), status(st), detail(det) {}
+  explicit FatalError(const Failure& f)
+      : std::runtime_error(f.text), kind(f.kind), status(f.status), detail(f.detail) {}
 };
-void fatal_throw(const char* text, int status);
-
-// The detail of a fatal text (see above).
-std::string fatal_detail(const char* text);
+void fatal_throw(const Failure& failure);
 
 // Messages that end a load without being fatal themselves: written on
 // standard error (Diagnostic) or standard output (DiagnosticOut, len bytes
@@ -81,6 +102,21 @@ class FatalScope {
 
  private:
   FatalHandler previous;
+};
+
+// While a QuietScope(true) lives, Diagnostic, DiagnosticOut, Warning, GError
+// and the texts of a PRINT FatalScope write nothing; the last diagnostic and
+// the fatal detail are kept as always (a load whose caller reports the
+// failure itself).
+class QuietScope {
+ public:
+  explicit QuietScope(bool quiet);
+  ~QuietScope();
+  QuietScope(const QuietScope&) = delete;
+  QuietScope& operator=(const QuietScope&) = delete;
+
+ private:
+  int saved;
 };
 
 // vsnprintf into a std::string of the needed size.

@@ -13,6 +13,7 @@
 #include "programs/droload.h"
 #include "support/errors.h"
 #include "tcl/tcl_rpexe_mng.h"
+#include "tcl/tcl_signal.h"
 
 static const char NOT_CONNECTED[] = " inputs/outputs not properly connected";
 static const char ABORT[] = "abort step";
@@ -29,7 +30,8 @@ static int text_result(Tcl_Interp* interp, const char* text) {
 }
 
 RPExeItem::~RPExeItem() {
-  stop_trace();  // the file complete
+  std::string failure = stop_trace();  // the file complete
+  if (!failure.empty()) fprintf(stderr, "trace: %s\n", failure.c_str());
   for (int i = 0; in_tab && i < nb_ins(); i++) delete in_tab[i];
   for (int i = 0; out_tab && i < nb_outs(); i++) delete out_tab[i];
   delete[] in_tab;
@@ -144,9 +146,54 @@ struct Side {
   TCV* (*make)(const char*, const char*, void*, const char*);
 };
 
+// Tcl's own globals, which a connector must not overwrite.
+static bool is_tcl_global(const std::string& name) {
+  for (const char* own : {"env", "argc", "argv", "argv0", "errorCode", "errorInfo"})
+    if (name == own) return true;
+  for (const char* prefix : {"tcl_", "tk_", "auto_"})
+    if (name.compare(0, strlen(prefix), prefix) == 0) return true;
+  return false;
+}
+
+// True when var names one of Tcl's own globals however it is written: Tcl
+// reads a leading run of two colons or more as the global namespace
+// ("::argv", "::::argv"), and "env(HOME)" is an element of one.
+static bool names_tcl_global(const std::string& var) {
+  size_t colons = var.find_first_not_of(':');
+  std::string name = colons >= 2 && colons != std::string::npos ? var.substr(colons) : var;
+  size_t open = name.find('(');
+  if (open != std::string::npos && name.back() == ')') name.resize(open);
+  return name.find("::") == std::string::npos && is_tcl_global(name);
+}
+
+// True when var is an array now (the array as a whole: an element is a
+// plain variable). The result is left empty.
+static bool is_array(Tcl_Interp* interp, const std::string& var) {
+  Tcl_Obj* words[] = {Tcl_NewStringObj("::array", -1), Tcl_NewStringObj("exists", -1),
+                      Tcl_NewStringObj(var.data(), static_cast<int>(var.size()))};
+  for (Tcl_Obj* w : words) Tcl_IncrRefCount(w);
+  int exists = 0;
+  if (Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL) == TCL_OK)
+    Tcl_GetBooleanFromObj(nullptr, Tcl_GetObjResult(interp), &exists);
+  for (Tcl_Obj* w : words) Tcl_DecrRefCount(w);
+  Tcl_ResetResult(interp);
+  return exists != 0;
+}
+
+// Why var cannot take a connector, or null. A variable in a namespace that
+// does not exist yet is accepted: the script may create it before a step,
+// and a step that cannot write it fails then.
+const char* RPExeItem::refusal(const std::string& var) {
+  if (names_tcl_global(var)) return "Tcl's own variable";
+  if (is_array(mng->interp, var)) return "an array";
+  return nullptr;
+}
+
 // Connects the next variable of side to var, checking the type first.
 int RPExeItem::connect(Side& side, const char* var, const char* type) {
   if (side.cpt >= side.count) return call_error("too much %ss declared", side.word);
+  if (const char* why = refusal(var))
+    return call_error("add_%s: '%s' is %s", side.word[0] == 'i' ? "in" : "out", var, why);
   const char* program_type = (program->*side.type)(side.cpt);
   if (type_incompat(type, program_type))
     return call_error("bad data type '%s' for %s %d, '%s' expected", type, side.word, side.cpt,
@@ -170,15 +217,6 @@ int RPExeItem::add_out(const char* var, const char* type) {
   Side side{"output",           out_tab,   out_tab_cpt, nb_outs(), &RPExe::output_type,
             &RPExe::output_loc, new_output};
   return connect(side, var, type);
-}
-
-// Tcl's own globals, which a connection by name must not overwrite.
-static bool is_tcl_global(const std::string& name) {
-  for (const char* own : {"env", "argc", "argv", "argv0", "errorCode", "errorInfo"})
-    if (name == own) return true;
-  for (const char* prefix : {"tcl_", "tk_", "auto_"})
-    if (name.compare(0, strlen(prefix), prefix) == 0) return true;
-  return false;
 }
 
 // The connector type for a program's type name; null for an abstract type.
@@ -215,9 +253,11 @@ int RPExeItem::connect_all(const char* prefix) {
       return call_error("connect: %s '%s' is already connected", word, ident);
     if (!port.type)
       return call_error("connect: %s '%s' is of the abstract type '%s'", word, ident, program_type);
-    if (is_tcl_global(port.var))
+    if (names_tcl_global(port.var))
       return call_error("connect: %s '%s' would overwrite Tcl's own variable '%s'", word, ident,
                         port.var.c_str());
+    if (is_array(mng->interp, port.var))
+      return call_error("connect: %s '%s' would use the array '%s'", word, ident, port.var.c_str());
     for (const Port& p : ports)
       if (p.var == port.var)
         return call_error("connect: %s '%s' and %s '%s' would share the variable '%s'",
@@ -268,21 +308,34 @@ void RPExeItem::print_profile() {
 
 // --- Steps ------------------------------------------------------------------
 
-void RPExeItem::update_all(TCV** tab, int n) {
-  for (int i = 0; i < n; i++)
-    if (tab[i]) tab[i]->update(mng->interp);
+// Writes every connected output; the first that cannot be written is kept
+// in unwritten with Tcl's reason ("variable is array", "parent namespace
+// doesn't exist", a write trace's error), told without Tcl's own
+// "can't set "<name>": " before it.
+void RPExeItem::write_outputs() {
+  unwritten.reset();
+  for (int j = 0; j < nb_outs(); j++) {
+    if (!out_tab[j] || out_tab[j]->update(mng->interp) == 0 || unwritten) continue;
+    std::string reason = Tcl_GetStringResult(mng->interp);
+    std::string tcl_prefix = std::string("can't set \"") + out_tab[j]->tclvar + "\": ";
+    if (reason.compare(0, tcl_prefix.size(), tcl_prefix) == 0) reason.erase(0, tcl_prefix.size());
+    unwritten.reset(new Unwritten{program->output_ident(j), out_tab[j]->tclvar, reason});
+  }
+  Tcl_ResetResult(mng->interp);
 }
 
 // A variable that is missing or does not convert leaves its input unchanged;
-// the names of those that do not convert, and of those marked in bad, are
-// returned for the policy, in input order.
-std::vector<std::string> RPExeItem::update_inputs(std::vector<bool> bad) {
-  for (int i = 0; i < nb_ins(); i++)
-    if (in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE) bad[i] = true;
-  Tcl_ResetResult(mng->interp);  // a conversion leaves its message there
+// the names of those that do not convert, and of those marked in bad (empty:
+// none marked), are returned for the policy, in input order. A step where
+// all is well allocates nothing here.
+std::vector<std::string> RPExeItem::update_inputs(const std::vector<bool>& bad) {
   std::vector<std::string> names;
-  for (int i = 0; i < nb_ins(); i++)
-    if (bad[i]) names.push_back(program->input_ident(i));
+  int n = nb_ins();
+  for (int i = 0; i < n; i++) {
+    bool failed = in_tab[i] && in_tab[i]->update(mng->interp) == TCV::BAD_VALUE;
+    if (failed || (i < (int)bad.size() && bad[i])) names.push_back(program->input_ident(i));
+  }
+  Tcl_ResetResult(mng->interp);  // a conversion leaves its message there
   return names;
 }
 
@@ -302,17 +355,39 @@ Tcl_Obj* RPExeItem::error_list() {
 
 // The trace records the step before the output variables are written: a
 // trace on one of them may stop the trace.
-StepEnd RPExeItem::run_step(std::vector<bool> bad) {
+StepEnd RPExeItem::run_step(const std::vector<bool>& bad) {
   struct InStep {
     int& flag;
     explicit InStep(int& f) : flag(f) { flag = 1; }
     ~InStep() { flag = 0; }
   } guard(in_step);
-  StepEnd end = steps->step(update_inputs(std::move(bad)));
+  StepEnd end = steps->step(update_inputs(bad));
   if (end != STEP_DONE) return end;
-  if (trace) trace->record(steps->step_number());
-  update_all(out_tab, nb_outs());
+  if (trace && !trace->record(steps->step_number())) trace_failure = trace->failed();
+  write_outputs();
   return end;
+}
+
+int RPExeItem::signal_pending(const std::string& prefix) {
+  const char* name = signal_taken();
+  if (!name) return 0;
+  call_error("%sstopped by the signal SIG%s", prefix.c_str(), name);
+  Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("SIGNAL", -1),
+                     Tcl_NewStringObj(name, -1)};
+  Tcl_SetObjErrorCode(mng->interp, Tcl_NewListObj(3, code));
+  return TCL_ERROR;
+}
+
+int RPExeItem::output_failed(const std::string& prefix) {
+  const Unwritten& u = *unwritten;
+  call_error("%sstep %d of %s: output %s not written to %s: %s (the step has happened)",
+             prefix.c_str(), steps->step_number(), program->name(), u.output.c_str(),
+             u.var.c_str(), u.reason.c_str());
+  Tcl_Obj* code[] = {Tcl_NewStringObj("TESSARY", -1), Tcl_NewStringObj("OUTPUT", -1),
+                     Tcl_NewIntObj(steps->step_number()), Tcl_NewStringObj(u.output.c_str(), -1),
+                     Tcl_NewStringObj(u.reason.c_str(), -1)};
+  Tcl_SetObjErrorCode(mng->interp, Tcl_NewListObj(5, code));
+  return TCL_ERROR;
 }
 
 int RPExeItem::step_failed(const std::string& prefix) {
@@ -326,8 +401,9 @@ int RPExeItem::step_failed(const std::string& prefix) {
 // Inputs, the step under the policy, then outputs when it was committed.
 int RPExeItem::do_step() {
   if (unconnected != 0) return call_error(NOT_CONNECTED);
-  StepEnd end = run_step(std::vector<bool>(nb_ins()));
-  if (end == STEP_DONE) return TCL_OK;
+  if (int code = signal_pending("")) return code;
+  StepEnd end = run_step({});
+  if (end == STEP_DONE) return unwritten ? output_failed("") : trace_written("");
   if (end == STEP_ABORTED) return call_error("step aborted");
   return step_failed("");
 }
@@ -446,19 +522,25 @@ enum Operation {
   OP_TRACE,
   OP_REPLAY,
   OP_HELD,
+  OP_CHECK,
   OP_UNKNOWN
 };
 static const char* const OPERATIONS[] = {
     "test",     "dump",     "add_in",  "add_out", "step",     "reset",   "profile",
     "name",     "nb_ins",   "nb_outs", "in_name", "out_name", "in_type", "out_type",
     "on_error", "statuses", "locals",  "errors",  "connect",  "trace",   "replay",
-    "held"};
-static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN, "ORDER OPERATIONS");
+    "held",
+    "check",   nullptr};
+static_assert(sizeof OPERATIONS / sizeof OPERATIONS[0] == OP_UNKNOWN + 1, "ORDER OPERATIONS");
 
-static Operation operation_of(const char* word) {
-  for (int op = 0; op < OP_UNKNOWN; op++)
-    if (strcmp(word, OPERATIONS[op]) == 0) return (Operation)op;
-  return OP_UNKNOWN;
+// Whole names only. Tcl keeps the index found in the word's internal form,
+// so a loop that steps an object does not compare names at each step.
+static Operation operation_of(Tcl_Obj* word) {
+  int op;
+  if (Tcl_GetIndexFromObjStruct(nullptr, word, OPERATIONS, sizeof OPERATIONS[0], "operation",
+                                TCL_EXACT, &op) != TCL_OK)
+    return OP_UNKNOWN;
+  return (Operation)op;
 }
 
 static int op_test(Tcl_Interp* interp, int nparams, Tcl_Obj* const params[]) {
@@ -519,14 +601,18 @@ static int dispatch(RPExeItem* item, Tcl_Interp* interp, Operation op, const cha
     case OP_STEP:
     case OP_RESET:
     case OP_REPLAY:
-      if (nparams != 0 && op != OP_REPLAY)
+    case OP_CHECK:
+      if (nparams != 0 && op != OP_REPLAY && op != OP_CHECK)
         return item->call_error("no argument expected: %s", op_name);
       if (item->in_step)
-        return item->call_error("%s refused: a step of this object is waiting for a dialog answer",
-                                op_name);
-      return op == OP_STEP    ? item->do_step()
-             : op == OP_RESET ? item->do_reset()
-                              : item->replay(nparams, params);
+        return item->call_error(
+            "%s refused: a step of this object is in progress (called from a variable trace or a "
+            "timer)",
+            op_name);
+      return op == OP_STEP     ? item->do_step()
+             : op == OP_RESET  ? item->do_reset()
+             : op == OP_REPLAY ? item->replay(nparams, params)
+                               : item->check(nparams, params);
     case OP_TRACE: return item->trace_op(nparams, params);
     case OP_PROFILE: item->print_profile(); return TCL_OK;
     case OP_NAME: return item->name(op_name, nparams);
@@ -564,7 +650,7 @@ int RPExeItem_callback(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* c
   Tcl_Preserve(item);
   int code = tcl_guard(interp, [&] {
     try {
-      return dispatch(item, interp, operation_of(op_name), op_name, objc - 2, objv + 2);
+      return dispatch(item, interp, operation_of(objv[1]), op_name, objc - 2, objv + 2);
     } catch (const std::exception& e) {
       return item->call_error("%s", e.what());
     }

@@ -14,7 +14,8 @@
 // Lifetime: the object owns its program and connectors. Deleting the command
 // releases them, but only once a step of the object that is waiting in a
 // dialog has returned (Tcl_Preserve around the step). While such a step
-// waits, a nested step or reset of the same object is refused.
+// waits, or a variable trace or a timer runs inside a step, a nested step,
+// reset or replay of the same object is refused.
 #pragma once
 
 #include <tcl.h>
@@ -26,12 +27,12 @@
 #include "programs/rpexe_virtual.h"
 #include "programs/step_policy.h"
 #include "programs/trace_recorder.h"
-#include "support/csv.h"
+#include "support/scenario.h"
 #include "tcl/tcl_rpexe_var.h"
 
 class RPExeMng;
+struct Observe;
 struct Side;
-struct ReplayColumns;
 
 class RPExeItem {
  public:
@@ -47,6 +48,7 @@ class RPExeItem {
   std::string deleted_name;              // the command's last name, once it is deleted
   std::unique_ptr<StepPolicy> steps;     // made by init_tabs
   std::unique_ptr<TraceRecorder> trace;  // while a trace is on
+  std::string trace_failure;             // the trace file a step could not write
 
   explicit RPExeItem(RPExeMng* mng);
   ~RPExeItem();
@@ -56,9 +58,7 @@ class RPExeItem {
   void init_tabs();
   // Loading steps: 0 on success, otherwise TCL_ERROR with the result set.
   int load_dro(const char* path);
-  int load_ec(const char* path);
-  int load_ec_held(const char* path);  // ecload ... -hold
-  int load(const char* path, bool hold);
+  int load_ec(const char* path, bool hold = false, const Observe* observe = nullptr);
 
   const char* command_name();
   // Sets the two-line object error ("=> " then fmt) and returns TCL_ERROR.
@@ -82,25 +82,42 @@ class RPExeItem {
   int held();
   int errors();
   int connect_all(const char* prefix);
-  // trace start|stop|convert ..., replay <file.csv> ?-steps <n>?
+  // trace start|stop|convert ..., replay <file.csv> ?-steps <n>? ?-missing ...?
   int trace_op(int nparams, Tcl_Obj* const params[]);
   int replay(int nparams, Tcl_Obj* const params[]);
-  // Stops the trace, if one is on: the file complete; "" or its first
-  // write error.
+  // check -property {names} ?options?: the property search (tcl_check.cc).
+  int check(int nparams, Tcl_Obj* const params[]);
+  // Stops the trace, if one is on: the files complete; "" or its first
+  // write error, as 'writing "FILE" failed: REASON'.
   std::string stop_trace();
+  // After a committed step: TCL_ERROR with errorCode TESSARY TRACE FILE
+  // REASON, the trace stopped, when the step's row could not be written;
+  // TCL_OK otherwise.
+  int trace_written(const std::string& prefix);
 
  private:
   int connect(Side& side, const char* var, const char* type);
   int nb_ins();
   int nb_outs();
-  void update_all(TCV** tab, int n);
-  std::vector<std::string> update_inputs(std::vector<bool> bad);
+  // An output of the last committed step that could not be written.
+  struct Unwritten {
+    std::string output, var, reason;
+  };
+  std::unique_ptr<Unwritten> unwritten;
+  void write_outputs();
+  // The error of a committed step whose output could not be written:
+  // "step 4 of p: output y not written to ::a::y: <reason> (the step has
+  // happened)" after prefix, errorCode TESSARY OUTPUT <step> <output> <reason>.
+  int output_failed(const std::string& prefix);
+  // Why var cannot take a connector (Tcl's own globals, arrays), or null.
+  const char* refusal(const std::string& var);
+  std::vector<std::string> update_inputs(const std::vector<bool>& bad);
   Tcl_Obj* error_list();
   // One step, for step and replay: the connected inputs are read (bad marks
-  // by index those already known not to convert), the step runs under the
-  // policy, a committed one is recorded and written to the connected
-  // outputs.
-  StepEnd run_step(std::vector<bool> bad);
+  // by index those already known not to convert; empty, none), the step runs
+  // under the policy, a committed one is recorded and written to the
+  // connected outputs.
+  StepEnd run_step(const std::vector<bool>& bad);
   // The error of a failed step: its message after prefix, and errorCode
   // TESSARY RUNTIME <step> {<failures>}.
   int step_failed(const std::string& prefix);
@@ -111,10 +128,13 @@ class RPExeItem {
   TCV* direct_input(int i);
   int trace_start(int nparams, Tcl_Obj* const params[]);
   int trace_convert(int nparams, Tcl_Obj* const params[]);
-  int replay_rows(const std::string& path, const std::vector<CsvRecord>& rows, Tcl_WideInt limit);
-  bool replay_inputs(const CsvRecord& rec, ReplayColumns& cols, std::vector<bool>& bad);
-  int replay_steps(const std::string& path, const std::vector<CsvRecord>& rows, ReplayColumns& cols,
-                   Tcl_WideInt limit);
+  int replay_rows(ScenarioReader& reader, const std::vector<TraceVar>& columns,
+                  std::vector<std::unique_ptr<TCV>>& direct, Tcl_WideInt limit);
+  // The object error "replay: <message>" with errorCode TESSARY SCENARIO ...
+  int scenario_failed(const ScenarioError& e);
+  // TCL_ERROR with errorCode TESSARY SIGNAL <name> when a signal came since
+  // the last step (the message after prefix); 0 otherwise.
+  int signal_pending(const std::string& prefix);
 };
 
 int RPExeItem_callback(ClientData item, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);

@@ -7,6 +7,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "support/errors.h"
 
 #include "tcl/tcl_rpexe_item.h"
 
@@ -75,11 +78,17 @@ const char* RPExeMng::dialog(const char* title, const char* text, int n, ...) {
   return (answer >= 0 && answer < n) ? labels[answer] : labels[0];
 }
 
-int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*load)(const char*),
+int RPExeMng::create_object(int objc, Tcl_Obj* const objv[], const std::function<int(RPExeItem*, const char*)>& load,
                             const char* usage) {
   if (objc < 3) return cmd_error(Tcl_GetString(objv[0]), "%s", usage);
+  bool quiet = false;
+  for (int k = 3; k < objc; k++)
+    if (!strcmp(Tcl_GetString(objv[k]), "-quiet")) quiet = true;
   RPExeItem* item = new RPExeItem(this);
-  int failed = tcl_guard(interp, [&] { return (item->*load)(Tcl_GetString(objv[2])); });
+  int failed = tcl_guard(interp, [&] {
+    QuietScope silence(quiet);
+    return load(item, Tcl_GetString(objv[2]));
+  });
   if (failed) {
     delete item;
     return TCL_ERROR;

@@ -7,6 +7,7 @@
 #include <tcl.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class RPExeItem;
@@ -45,7 +46,7 @@ class RPExeMng {
   // The steps shared by both loading commands: usage check, creation of the
   // object, load (a member of RPExeItem that sets the error result itself),
   // connection tables, object command.
-  int create_object(int objc, Tcl_Obj* const objv[], int (RPExeItem::*load)(const char*),
+  int create_object(int objc, Tcl_Obj* const objv[], const std::function<int(RPExeItem*, const char*)>& load,
                     const char* usage);
 };
 

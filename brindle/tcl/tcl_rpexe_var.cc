@@ -50,7 +50,7 @@ Tcl_Obj* TCV::read_var(Tcl_Interp* interp, const char* cls) {
 
 int TCV::write_var(Tcl_Interp* interp, Tcl_Obj* text) {
   keep(text);
-  return Tcl_ObjSetVar2(interp, name, nullptr, text, TCL_GLOBAL_ONLY) ? 0 : 1;
+  return Tcl_ObjSetVar2(interp, name, nullptr, text, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ? 0 : 1;
 }
 
 // Converts obj with get (a Tcl conversion, which leaves its message in the

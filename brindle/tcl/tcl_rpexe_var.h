@@ -36,6 +36,8 @@ class TCV {
   void keep(Tcl_Obj* obj);
   // The input variable's value, or null when it does not exist.
   Tcl_Obj* read_var(Tcl_Interp* interp, const char* cls);
+  // For an output: sets the variable; 0, or 1 with Tcl's message as the
+  // result (an array, a namespace that does not exist, a failed trace).
   int write_var(Tcl_Interp* interp, Tcl_Obj* text);
 };
 

@@ -126,7 +126,7 @@ def finite(text):
 class SimpNarrowing:
     """Where the comparison of -simp with the program is narrowed, and why.
 
-    1. Real folding. Simplification rewrites x * 0.0 and 0.0 * x as 0.0,
+    Real folding. Simplification rewrites x * 0.0 and 0.0 * x as 0.0,
        x + 0.0 and 0.0 + x as x, 0.0 - x as -x, a = a, a <= a and a >= a as
        true, a <> a, a < a and a > a as false, whatever the real a or x is.
        In IEEE arithmetic these identities hold for finite values only, up
@@ -143,27 +143,16 @@ class SimpNarrowing:
        equations hold such a folding; an output that depends on none is
        compared at every step.
 
-    2. Constants on a clock. A literal is on the base clock, in both tools:
-       brindle takes the clock of an expression from its first operand (a
-       literal: the base clock), trellic's clock check refuses a literal
-       combined with a flow on another clock. -simp does not check clocks,
-       and folds an expression on a clock c into a literal (x div x into 1,
-       x = x into true, a => a into true): the result may then start with a
-       literal where it ran on c. brindle reads it as it reads any program:
-       an -> that starts with the literal has its first instant at the
-       base clock's, not c's; the sampled operand of a when on a clock d
-       that is on c is refused at load ("'when' samples a flow on clock
-       'true' by 'd', which is on clock 'c'"). Such a version is the
-       program -simp prints, not a fault of either tool: a load refused
-       for that reason is expected, and an output that depends on an
-       equation holding such an -> is not compared."""
+    A literal that -simp leaves where an expression on a clock was ((a =>
+    a) into true, x div x into 1) needs no narrowing: brindle gives an
+    operator the clock of its first operand that is not a constant, and a
+    literal the clock of where it is used."""
 
-    def __init__(self, program, flat, simp):
-        """program, and its -flat and -simp versions as read back (None when
-        trellic or brindle did not give one)."""
+    def __init__(self, program, flat):
+        """program, and its -flat version as read back (None when trellic or
+        brindle did not give one)."""
         self.deps = dependencies(flat or program)
         self.real_folds = m.check_folding(program)
-        self.clock_arrows, self.clock_whens = literal_first_on_clock(simp) if simp else (set(), set())
         self.seen_inside = flat is not None
 
     def cone(self, name):
@@ -185,8 +174,6 @@ class SimpNarrowing:
         nonfinite maps flows to the first step where they are an infinity
         or a NaN in the program."""
         cone = self.cone(output)
-        if cone & self.clock_arrows:
-            return 0
         if not cone & self.real_folds:
             return None
         if not self.seen_inside:
@@ -206,43 +193,6 @@ def dependencies(p):
     return deps
 
 
-def leftmost(e):
-    """The leaf that gives brindle the clock of e: the first operand's, down
-    to a name or a literal."""
-    while e.args:
-        e = e.args[0]
-    return e
-
-
-def literal_first_on_clock(p):
-    """(arrows, whens): the variables of p (a -simp version) on a clock
-    other than the base clock whose equation holds an -> that starts with a
-    literal, below its top (whose clock is the variable's); and those
-    whose when samples an expression that starts with a literal (a literal
-    alone is read as a constant on any clock) while the when's clock is
-    itself on a clock."""
-    decls = p.decls()
-    arrows, whens = set(), set()
-    for v in p.outputs + p.locals:
-        e = p.eqs[v.name]
-        if e.op == "when":  # the sampled expression runs on the clock of the when's clock
-            sampled, c = e.args
-            clock = decls[c.text].clock
-            if clock and sampled.op != "lit" and leftmost(sampled).op == "lit":
-                whens.add(v.name)
-            below = [sampled]
-        else:  # brindle gives the top the variable's clock
-            clock = v.clock
-            below = list(e.args)
-        if not clock:
-            continue
-        for top in below:
-            for x in m.walk(top):
-                if x.op == "->" and leftmost(x).op == "lit":
-                    arrows.add(v.name)
-    return arrows, whens
-
-
 # ---- Running ------------------------------------------------------------------------------------
 
 
@@ -251,9 +201,8 @@ class Runner(sim_vs_c.Runner):
 
     def __init__(self, args, work):
         super().__init__(args, work)
-        # -simp: outputs compared and skipped at a step (SimpNarrowing),
-        # versions refused at load as expected
-        self.stats = {"compared": 0, "skipped": 0, "refused": 0}
+        # -simp: outputs compared and skipped at a step (SimpNarrowing)
+        self.stats = {"compared": 0, "skipped": 0}
 
     def write(self, case):
         """The program, its inputs and its versions by trellic; {version:
@@ -337,11 +286,8 @@ class Runner(sim_vs_c.Runner):
     def compare_simp(self, case, base, traces, flat_differs):
         t = traces["-simp"]
         flat = None if flat_differs else self.version(case, "-flat")
-        narrow = SimpNarrowing(case.program, flat, self.version(case, "-simp"))
+        narrow = SimpNarrowing(case.program, flat)
         if t.load is not None:
-            if narrow.clock_whens and "'when'_samples_a_flow_on_clock_'true'" in t.load:
-                self.stats["refused"] += 1
-                return None
             return "brindle does not load it: %s" % t.load
         nonfinite = self.nonfinite(case, traces["-flat"] if flat else base)
         last = {x: narrow.last_compared(x, nonfinite) for x in narrow.outputs(case.program)}
@@ -435,9 +381,8 @@ def main():
                                                                      c.input_seed))
                 print(m.print_program(small, "inputs %d" % c.input_seed), end="")
         st = runner.stats
-        print("-simp: %d valid outputs compared, %d not compared after an infinity or a NaN "
-              "or on a folded clock, %d versions refused for a folded clock"
-              % (st["compared"], st["skipped"], st["refused"]))
+        print("-simp: %d valid outputs compared, %d not compared after an infinity or a NaN"
+              % (st["compared"], st["skipped"]))
         print("%d programs, 6 versions each, %d steps: %d differ" % (len(cases), a.steps,
                                                                     len(found)))
         return 1 if found else 0

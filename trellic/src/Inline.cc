@@ -10,11 +10,20 @@
 // lines come before the line that uses it, nested ones first.
 #include "Inline.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Errors.h"
+#include "InlineCheck.h"
+#include "Kind2Orthel.h"
+#include "Stack.h"
+#include "Xec.h"
 #include "XecDump.h"
+#include "XecLexer.h"
 #include "XecTyping.h"
 
 namespace Inline {
@@ -26,13 +35,15 @@ namespace {
 // The reader keeps a name in a 256-byte buffer.
 constexpr std::size_t max_name = 255;
 
-// Words of the reader's lexer that are not keywords of trellic's, or are,
-// but read differently: a name spelled so is renamed.
+// Words of the reader's lexer (its own list, shared as data) that are not
+// keywords of trellic's, or are, but read differently: a name spelled so is
+// renamed.
 bool is_reader_keyword(std::string_view s) {
   static const char* const words[] = {
-      "and", "assert", "bool", "const",   "current", "div", "else", "extern", "false", "function",
-      "if",  "int",    "let",  "mod",     "node",    "nor", "not",  "or",     "pre",   "real",
-      "tel", "then",   "true", "returns", "type",    "var", "when", "xor",    "unsafe"};
+#define EC_KEYWORD(word, token, has_text) #word,
+#include "../../brindle/network/ec_keywords.def"
+#undef EC_KEYWORD
+  };
   for (const char* w : words)
     if (s == w) return true;
   return false;
@@ -53,6 +64,7 @@ struct scope {
   const XecTyping::env* en = nullptr;  // the node's own environment, original names
   flat_map<sym, sym> names;
   sym clock;
+  std::string called_at;  // " called at line N" for an instance, empty for the root
 };
 
 struct inliner {
@@ -65,6 +77,10 @@ struct inliner {
   std::vector<sym> active;         // the nodes being expanded, outermost first
   std::vector<sym> active_consts;  // the constants being substituted
   long instances = 0;
+  long assertions = 0;
+  // The line reported for names met while a property is rewritten: its
+  // expression was read from the pragma's text, not from the file.
+  int pragma_line = 0;
 
   explicit inliner(const XecParser::parsed_file& f) : file(f), p(f.pack) {}
 
@@ -114,8 +130,106 @@ struct inliner {
     return found->second;
   }
 
-  // t with aliases expanded; an abstract type is recorded as used.
-  type_exp expand_type(const type_exp& t, int depth = 0) {
+  // ---- Machine integers -----------------------------------------------------------------
+  // The simulator's int is 32-bit two's complement with wrap-around: int32
+  // is int; int8, int16, uint8 and uint16 are int with every arithmetic
+  // result and conversion wrapped into their range (wrapped()); the 64-bit
+  // types and uint32 have no counterpart.
+
+  place machine_at = no_place;  // where the expression being rewritten is, for messages
+  sym machine_at_name;
+
+  // Refuses a machine type the simulator cannot hold; `name` at `at` places it.
+  void check_machine(type_kind k, sym name, place at) const {
+    if (k != Int64Type && k != Uint32Type && k != Uint64Type) return;
+    fail("type " + std::string(machine_type_name(k)) + " (line " + line_of(name, at) +
+         "): the simulator has no 64-bit integer");
+  }
+
+  // The machine type of e in scope s, if it has one (and is not int32).
+  std::optional<type_kind> small_type(const val_exp* e, const scope& s) const {
+    if (!s.en) return std::nullopt;
+    try {
+      XecTyping::type_list t = XecTyping::exp_type(*s.en, e);
+      if (t.size() == 1 && t[0]->kind == XecTyping::MachineEff && t[0]->machine != Int32Type)
+        return t[0]->machine;
+    } catch (const Errors::Fatal&) {
+    } catch (const Errors::Global_error&) {
+    } catch (const Errors::Internal_error&) {
+    }
+    return std::nullopt;
+  }
+
+  // x brought into the range of k: ((x + o) mod 2^w + 2^w) mod 2^w - o,
+  // with o = 2^(w-1) for a signed type and 0 for an unsigned one. The
+  // simulator's int wraps modulo 2^32, a multiple of 2^w, so x may have
+  // wrapped on the way.
+  static val_exp* wrapped(type_kind k, val_exp* x) {
+    const int64_t size = int64_t{1} << machine_width(k);
+    const int64_t offset = machine_signed(k) ? size / 2 : 0;
+    if (offset) x = make_val_exp(PLUS_n, {x, int_exp(offset)});
+    val_exp* r = make_val_exp(MOD_n, {x, int_exp(size)});
+    r = make_val_exp(MOD_n, {make_val_exp(PLUS_n, {r, int_exp(size)}), int_exp(size)});
+    if (offset) r = make_val_exp(MINUS_n, {r, int_exp(offset)});
+    return r;
+  }
+
+  // n as the simulator reads it: a negative value is the negation of a
+  // literal, and the least int is made by arithmetic.
+  static val_exp* int_literal(int64_t n) {
+    if (n >= 0) return int_exp(n);
+    if (n == INT32_MIN)
+      return make_val_exp(MINUS_n, {make_val_exp(UMINUS_n, {int_exp(INT32_MAX)}), int_exp(1)});
+    return make_val_exp(UMINUS_n, {int_exp(-n)});
+  }
+
+  // A conversion, or an arithmetic operator, of the rewritten operands `ops`.
+  val_exp* machine_op(const val_exp* e, const std::vector<val_exp*>& ops, const scope& s) {
+    if (is_conversion(e->nat)) {
+      type_kind k = conversion_type(e->nat);
+      check_machine(k, machine_at_name, machine_at);
+      if (ops[0]->nat == ICONST_n)
+        return int_literal(wrap_machine(k, int_of_ecint(ops[0]->name().str())));
+      if (k == Int32Type) return ops[0];
+      return wrapped(k, ops[0]);
+    }
+    if (e->nat == INT_n) {
+      XecTyping::type_list t;
+      if (s.en) {
+        try {
+          t = XecTyping::exp_type(*s.en, e->op(0));
+        } catch (const Errors::Fatal&) {
+        } catch (const Errors::Global_error&) {
+        } catch (const Errors::Internal_error&) {
+        }
+      }
+      if (t.size() == 1 && t[0]->kind == XecTyping::MachineEff) return ops[0];
+      return nullptr;
+    }
+    if (!has_small_types) return nullptr;
+    switch (e->nat) {
+      case PLUS_n:
+      case MINUS_n:
+      case TIMES_n:
+      case SLASH_n:
+      case DIV_n:
+      case UMINUS_n:
+        if (std::optional<type_kind> k = small_type(e, s)) return wrapped(*k, rebuild_exp(e, ops));
+        return nullptr;
+      default: return nullptr;
+    }
+  }
+
+  bool has_small_types = false;  // machine types can occur (the file is kind2's)
+
+  // t with aliases expanded; an abstract type is recorded as used. A
+  // machine integer type becomes int (or is refused; `name` at `at` is
+  // what has the type).
+  type_exp expand_type(const type_exp& t, sym name = {}, place at = no_place, int depth = 0) {
+    if (is_machine_type(t.kind)) {
+      check_machine(t.kind, name, at);
+      return type_exp{IntType, {}};
+    }
     if (t.kind != TypeId) return t;
     auto found = p.types.find(t.id);
     if (found == p.types.end()) fail("undeclared type " + t.id.str());
@@ -123,7 +237,7 @@ struct inliner {
     switch (info.kind) {
       case AliasType:
         if (depth > 1000) fail("recursive definition of type " + t.id.str());
-        return expand_type(info.alias, depth + 1);
+        return expand_type(info.alias, name, at, depth + 1);
       case ExternType: used_types.insert(t.id); return type_exp{TypeId, safe(t.id)};
       case EnumType: fail("enumerate types not implemented");
       case StructType: break;
@@ -138,7 +252,7 @@ struct inliner {
     for (std::vector<typed_ident>* v : {&g.inputs, &g.outputs})
       for (typed_ident& param : *v) {
         param.name = safe(param.name);
-        param.type = expand_type(param.type);
+        param.type = expand_type(param.type, param.name, param.at);
       }
     out.funcs.push_back(std::move(g));
   }
@@ -154,11 +268,12 @@ struct inliner {
 
   // The line of an occurrence of `name` at `at`, as text.
   std::string line_of(sym name, place at) const {
-    int line = file.lexeme_of(name, at).line;
+    int line = pragma_line ? pragma_line : file.lexeme_of(name, at).line;
     return line > 0 ? std::to_string(line) : "?";
   }
 
   val_exp* rewrite(const val_exp* e, scope& s) {
+    Stack::check();
     switch (e->nat) {
       case TRUE_n:
       case FALSE_n:
@@ -182,6 +297,7 @@ struct inliner {
     std::vector<val_exp*> ops;
     ops.reserve(e->nops);
     for (const val_exp* a : e->ops()) ops.push_back(rewrite(a, s));
+    if (val_exp* lowered = machine_op(e, ops, s)) return lowered;
     return rebuild_exp(e, ops);
   }
 
@@ -206,7 +322,7 @@ struct inliner {
       if (used_consts.insert(x)) {
         const_info d = k;
         d.name = safe(x);
-        d.type = expand_type(*k.type);
+        d.type = expand_type(*k.type, k.name, k.at);
         out.consts.push_back(d);
       }
       return on_clock(ident_exp(safe(x)), s);
@@ -229,6 +345,7 @@ struct inliner {
     auto found = p.opers.find(f);
     if (found == p.opers.end()) fail("undeclared operator " + f.str());
     const oper_info& op = found->second;
+    if (op.kind == NodeOper && op.node.imported) refuse_imported(op.node);
     if (op.kind == NodeOper) return instance(e, op.node, s);
     use_func(op.func);
     std::vector<val_exp*> args;
@@ -236,6 +353,11 @@ struct inliner {
     // A call without arguments: the reader takes one, which gives it its clock.
     if (args.empty() && !s.clock.empty()) args.push_back(on_clock(make_val_exp(TRUE_n), s));
     return make_named_exp(CALL_n, safe(f), args, e->at());
+  }
+
+  [[noreturn]] void refuse_imported(const node_info& n) const {
+    fail("node " + n.name.str() + " (line " + line_of(n.name, n.at) +
+         ") is imported: it has no body to simulate");
   }
 
   // ---- Instances -----------------------------------------------------------------------
@@ -260,7 +382,7 @@ struct inliner {
   void declare(const typed_clocked_ident& v, const scope& s) {
     typed_clocked_ident d;
     d.name = *s.names.find(v.name);
-    d.type = expand_type(v.type);
+    d.type = expand_type(v.type, v.name, v.at);
     if (v.clock) {
       const sym* c = s.names.find(*v.clock);
       d.clock = c ? *c : *v.clock;
@@ -280,8 +402,8 @@ struct inliner {
     std::vector<val_exp*> args;
     for (const val_exp* a : e->ops()) flatten_tuple(rewrite(a, caller), args);
     if (args.size() != callee.inputs.size())
-      fail("the call of " + f.str() + " at line " + line + " has " + std::to_string(args.size()) +
-           " argument(s) for " + std::to_string(callee.inputs.size()) + " input(s)");
+      fail("call of node " + f.str() + " (line " + line + "): " + counted(args.size(), "argument") +
+           ", " + counted(callee.inputs.size(), "input") + " expected");
 
     scope s;
     s.node = &callee;
@@ -297,11 +419,14 @@ struct inliner {
 
     body_item comment;
     comment.kind = body_item::Comment;
-    comment.text = prefix + "*: node " + f.str() + ", called at line " + line;
+    comment.text = prefix + "*: node " + f.str() + ", called at line " + line + " from node " +
+                   caller.node->name.str();
     out.body.push_back(std::move(comment));
+    const int call_line = std::atoi(line.c_str());
     for (std::size_t i = 0; i < args.size(); i++)
-      add_equation({*s.names.find(callee.inputs[i].id.name)}, args[i]);
+      add_equation({*s.names.find(callee.inputs[i].id.name)}, args[i], call_line);
 
+    s.called_at = " called at line " + line;
     active.push_back(f);
     expand_body(callee, s);
     active.pop_back();
@@ -314,6 +439,7 @@ struct inliner {
   }
 
   static void flatten_tuple(val_exp* e, std::vector<val_exp*>& into) {
+    Stack::check();
     if (e->nat != TUPLE_n) {
       into.push_back(e);
       return;
@@ -326,26 +452,49 @@ struct inliner {
   // One equation per left where the right-hand side is a tuple of as many
   // values (as a call of a node with several outputs gives), else a tuple
   // equation.
-  void add_equation(std::vector<sym> lefts, val_exp* rhs) {
+  void add_equation(std::vector<sym> lefts, val_exp* rhs, int line) {
     if (lefts.size() > 1) {
       std::vector<val_exp*> values;
       flatten_tuple(rhs, values);
       if (values.size() == lefts.size()) {
-        for (std::size_t i = 0; i < lefts.size(); i++) add_equation({lefts[i]}, values[i]);
+        for (std::size_t i = 0; i < lefts.size(); i++) add_equation({lefts[i]}, values[i], line);
         return;
       }
     }
     body_item item;
     item.lefts = std::move(lefts);
     item.exp = rhs;
+    item.line = line;
     out.body.push_back(std::move(item));
   }
 
+  // A node called for as many results as it has outputs.
+  void check_results(const equation& eq) {
+    const val_exp* rhs = eq.rhs;
+    if (rhs->nat != CALL_n) return;
+    auto found = p.opers.find(rhs->name());
+    if (found == p.opers.end() || found->second.kind != NodeOper) return;
+    const node_info& callee = found->second.node;
+    if (eq.lefts.size() == callee.outputs.size()) return;
+    fail("call of node " + callee.name.str() + " (line " + line_of(rhs->name(), rhs->at()) +
+         "): " + counted(eq.lefts.size(), "result") + ", " +
+         counted(callee.outputs.size(), "output") + " expected");
+  }
+
   void expand_body(const node_info& node, scope& s) {
+    machine_at_name = node.name;
+    machine_at = node.at;
     for (const val_exp* a : node.asserts) {
       body_item item;
       item.kind = body_item::Assert;
       item.exp = rewrite(a, s);
+      item.line = first_line(a);
+      body_item where;
+      where.kind = body_item::Comment;
+      where.text = "assertion " + std::to_string(++assertions) + ": line " +
+                   (item.line ? std::to_string(item.line) : "?") + ", node " + node.name.str() +
+                   s.called_at;
+      out.body.push_back(std::move(where));
       out.body.push_back(std::move(item));
     }
     for (const equation& eq : node.equations) {
@@ -356,8 +505,66 @@ struct inliner {
         if (!renamed) fail("undeclared flow " + l.id.str() + " in node " + node.name.str());
         lefts.push_back(*renamed);
       }
-      add_equation(std::move(lefts), rewrite(eq.rhs, s));
+      check_results(eq);
+      const left& first = eq.lefts[0];
+      machine_at_name = first.id;
+      machine_at = first.at;
+      add_equation(std::move(lefts), rewrite(eq.rhs, s), file.lexeme_of(first.id, first.at).line);
     }
+  }
+
+  // The line of the first name met in e, 0 when it has none.
+  int first_line(const val_exp* e) const {
+    std::vector<const val_exp*> todo{e};
+    while (!todo.empty()) {
+      const val_exp* x = todo.back();
+      todo.pop_back();
+      if (has_name(x->nat) && x->at() != no_place) return file.lexeme_of(x->name(), x->at()).line;
+      for (std::size_t i = x->nops; i-- > 0;) todo.push_back(x->op(i));
+    }
+    return 0;
+  }
+
+  // ---- Properties ----------------------------------------------------------------------
+
+  // Each property of the root as a bool flow of the result: a name of the
+  // root stays itself, an expression is the local _prop_K (K its rank
+  // among the properties). Each gets a comment that names it, its text and
+  // its line, after the root's own lines.
+  void add_properties(const node_info& root, scope& s) {
+    int rank = 0;
+    for (const pragma& pr : root.pragmas) {
+      std::string text;
+      if (!Kind2Orthel::property_text(pr.text.str(), text)) continue;
+      rank++;
+      pragma_line = file.lexeme_of(pr.text, pr.at).line;
+      val_exp* e = Xec::exp_of_string(text);
+      const sym* named = e->nat == IDENT_n ? s.names.find(e->name()) : nullptr;
+      sym flow;
+      if (named) {
+        flow = *named;
+      } else {
+        flow = fresh("_prop_" + std::to_string(rank));
+        out.node.locals.push_back({flow, type_exp{BoolType, {}}, std::nullopt});
+      }
+      body_item comment;
+      comment.kind = body_item::Comment;
+      comment.text = flow.str() + ": PROPERTY " + trimmed(text) + " (line " +
+                     std::to_string(pragma_line) + ")";
+      out.body.push_back(std::move(comment));
+      if (!named) add_equation({flow}, rewrite(e, s), pragma_line);
+      pragma_line = 0;
+    }
+  }
+
+  static std::string trimmed(const std::string& text) {
+    std::size_t from = text.find_first_not_of(" \t");
+    if (from == std::string::npos) return "";
+    return text.substr(from, text.find_last_not_of(" \t") + 1 - from);
+  }
+
+  static std::string counted(std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   }
 
   // The root: its own names, made safe, on the base clock.
@@ -365,6 +572,8 @@ struct inliner {
     for (const def_item& item : p.items)
       if (item.kind == TypeItem && p.types.at(item.name).kind == EnumType)
         fail("enumerate types not implemented");
+    if (root.imported) refuse_imported(root);
+    has_small_types = XecLexer::current_dialect() == XecLexer::dialect::Kind2;
     scope s;
     s.node = &root;
     s.en = &env_of(root);
@@ -372,7 +581,7 @@ struct inliner {
     auto own = [&](const typed_clocked_ident& v) {
       typed_clocked_ident d = v;
       d.name = safe(v.name);
-      d.type = expand_type(v.type);
+      d.type = expand_type(v.type, v.name, v.at);
       if (v.clock) d.clock = safe(*v.clock);
       s.names[v.name] = d.name;
       return d;
@@ -382,6 +591,7 @@ struct inliner {
     for (const typed_clocked_ident& v : root.locals) out.node.locals.push_back(own(v));
     active.push_back(root.name);
     expand_body(root, s);
+    add_properties(root, s);
     active.pop_back();
   }
 
@@ -408,6 +618,104 @@ struct inliner {
     out.funcs = std::move(funcs);
   }
 };
+
+// ---- Size of the expansion -------------------------------------------------------------
+
+// The node calls of an expression, in order.
+void node_calls(const pack& p, const val_exp* e, std::vector<const node_info*>& into) {
+  if (e->nat == CALL_n) {
+    auto found = p.opers.find(e->name());
+    if (found != p.opers.end() && found->second.kind == NodeOper)
+      into.push_back(&found->second.node);
+  }
+  for (const val_exp* a : e->ops()) node_calls(p, a, into);
+}
+
+// How many instances expanding `root` makes of each node: a node called k
+// times in a node made m times is made k * m times. Counts stop growing at
+// a bound far above the limit. A recursive call leaves the counts empty:
+// the expansion reports it.
+struct instance_count {
+  static constexpr long cap = long{1} << 50;
+  const pack& p;
+  sym_map<std::vector<const node_info*>> calls;  // of each node reached
+  std::vector<const node_info*> order;           // callers before callees
+  sym_map<int> state;                            // 1 being visited, 2 done
+  bool recursive = false;
+
+  explicit instance_count(const pack& pk) : p(pk) {}
+
+  void visit(const node_info& n) {
+    int& st = state[n.name];
+    if (st == 2) return;
+    if (st == 1) {
+      recursive = true;
+      return;
+    }
+    st = 1;
+    std::vector<const node_info*>& c = calls[n.name];
+    for (const val_exp* a : n.asserts) node_calls(p, a, c);
+    for (const equation& eq : n.equations) node_calls(p, eq.rhs, c);
+    std::vector<const node_info*> callees = c;
+    for (const node_info* callee : callees) {
+      visit(*callee);
+      if (recursive) return;
+    }
+    state[n.name] = 2;
+    order.push_back(&n);
+  }
+
+  void check(const node_info& root) {
+    visit(root);
+    if (recursive) return;
+    std::reverse(order.begin(), order.end());
+    sym_map<long> made;
+    made[root.name] = 1;
+    long total = 0;
+    for (const node_info* n : order) {
+      long m = made[n->name];
+      for (const node_info* callee : calls[n->name]) {
+        long& k = made[callee->name];
+        k = std::min(cap, k + m);
+        total = std::min(cap, total + m);
+      }
+    }
+    if (total <= max_instances) return;
+    const node_info* most = nullptr;
+    for (const node_info* n : order)
+      if (n != &root && (!most || made[n->name] > made[most->name])) most = n;
+    fail("-inline would create more than " + std::to_string(max_instances) +
+         " node instances (node " + most->name.str() + " alone " +
+         (made[most->name] >= cap ? "more than " + std::to_string(cap)
+                                  : std::to_string(made[most->name])) +
+         ")");
+  }
+};
+
+// The names of the nodes of a file, in source order, as "a, b, c".
+std::string node_names(const std::vector<sym>& nodes) {
+  std::string text;
+  for (sym n : nodes) text += (text.empty() ? "" : ", ") + n.str();
+  return text;
+}
+
+std::vector<sym> declared_nodes(const pack& p) {
+  std::vector<sym> nodes;
+  for (const def_item& item : p.items) {
+    if (item.kind != OperItem) continue;
+    auto found = p.opers.find(item.name);
+    if (found != p.opers.end() && found->second.kind == NodeOper) nodes.push_back(item.name);
+  }
+  return nodes;
+}
+
+// A pragma "MAIN", alone or followed by other text ("MAIN;").
+bool is_main_pragma(const std::string& text) {
+  if (text.compare(0, 4, "MAIN") != 0) return false;
+  if (text.size() == 4) return true;
+  char c = text[4];
+  return !(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+}
 
 // ---- Printing ----------------------------------------------------------------------------
 
@@ -454,7 +762,6 @@ void print(const expanded& x) {
   for (const const_info& c : x.consts) XecDump::dump_const_def(en, c);
   for (const func_info& f : x.funcs) XecDump::dump_func_def(en, f);
   put("node " + x.node.name.str() + " (\n");
-  if (x.node.inputs.empty()) put("__DUMMY : bool");
   for (std::size_t i = 0; i < x.node.inputs.size(); i++) {
     put(i ? ";\n   " : "   ");
     put_var(x.node.inputs[i].id);
@@ -470,6 +777,11 @@ void print(const expanded& x) {
   put("let\n");
   for (const body_item& item : x.body) put_item(item);
   put("tel\n");
+  // The source line of each line of the body, in order (0 for a comment),
+  // for the messages of the loader.
+  put("-- lines:");
+  for (const body_item& item : x.body) put(" " + std::to_string(item.line));
+  put("\n");
 }
 
 // The replacement flags off while the simulator's text is printed.
@@ -485,12 +797,35 @@ struct plain_operators {
 
 }  // namespace
 
+ident main_node(const XecParser::parsed_file& file) {
+  const pack& p = file.pack;
+  std::vector<sym> nodes = declared_nodes(p), mains;
+  for (sym n : nodes) {
+    const node_info& node = p.opers.at(n).node;
+    for (const pragma& pr : node.pragmas)
+      if (is_main_pragma(pr.text.str())) {
+        mains.push_back(n);
+        break;
+      }
+  }
+  if (mains.size() == 1) return mains[0];
+  if (mains.size() > 1) fail("several nodes hold --%MAIN: " + node_names(mains));
+  if (nodes.size() == 1) return nodes[0];
+  if (nodes.empty()) fail("no node to expand: the file declares no node");
+  fail("no node to expand: the file declares " + node_names(nodes) + " and none holds --%MAIN");
+}
+
 expanded expand(const XecParser::parsed_file& file, ident name) {
   const pack& p = file.pack;
   auto found = p.opers.find(name);
-  if (found == p.opers.end()) fail("undeclared node " + name.str());
+  if (found == p.opers.end()) {
+    std::vector<sym> nodes = declared_nodes(p);
+    fail("undeclared node " + name.str() + " (the file declares " +
+         (nodes.empty() ? std::string("no node") : node_names(nodes)) + ")");
+  }
   if (found->second.kind != NodeOper) fail(name.str() + " is not a node");
   XecTyping::get_env(p);
+  instance_count(p).check(found->second.node);
   inliner in(file);
   in.expand_root(found->second.node);
   in.order_declarations();
@@ -498,7 +833,8 @@ expanded expand(const XecParser::parsed_file& file, ident name) {
 }
 
 void inline_node_in_file(const XecParser::parsed_file& file, ident name) {
-  expanded x = expand(file, name);
+  expanded x = expand(file, name.str() == "-" ? main_node(file) : name);
+  InlineCheck::check_types(x);
   plain_operators plain;
   print(x);
 }

@@ -37,6 +37,7 @@ struct body_item {
   std::vector<XecAst::ident> lefts;  // Equation
   XecAst::val_exp* exp = nullptr;    // Equation, Assert
   std::string text;                  // Comment, without its "-- "
+  int line = 0;                      // Equation, Assert: its line in the source (0: none)
 };
 
 // The result of an expansion: the node and what must be declared before it
@@ -49,17 +50,29 @@ struct expanded {
   std::vector<XecAst::func_info> funcs;
 };
 
+// The node that "-inline -" expands: the one whose body holds --%MAIN,
+// else the only node of the file. Raises Global_error "no node to expand:
+// the file declares a, b and none holds --%MAIN" or "several nodes hold
+// --%MAIN: a, b".
+XecAst::ident main_node(const XecParser::parsed_file& file);
+
 // Expands the node `name` of `file`.
 // Needs: a parsed file. Leaves it unchanged.
-// Raises Global_error: "undeclared node <name>", "<name> is not a node",
+// Before expanding, counts the instances the expansion would make and
+// refuses more than max_instances.
+// Raises Global_error: "undeclared node <name> (the file declares ...)", "<name> is not a node",
 // "recursive call of node <f>", "enumerate types not implemented", the
 // structures and arrays, arguments of one call on different clocks, a name
 // longer than the reader's 255 characters, a call with the wrong number of
-// arguments, undeclared names. Declaration errors of get_env and clock
+// arguments or results, undeclared names. Declaration errors of get_env and clock
 // failures of call arguments pass through.
 expanded expand(const XecParser::parsed_file& file, XecAst::ident name);
 
-// Expands the node `name` and prints it with its declarations.
+inline constexpr long max_instances = 1000000;
+
+// Expands the node `name` ("-": main_node), checks the types of the result
+// with the simulator's rules (InlineCheck.h) and prints it with its
+// declarations.
 void inline_node_in_file(const XecParser::parsed_file& file, XecAst::ident name);
 
 }  // namespace Inline

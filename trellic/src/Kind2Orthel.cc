@@ -35,6 +35,8 @@ const regex_t& property_regex() {
   return re;
 }
 
+}  // namespace
+
 // The property text of a pragma that matches the pattern at its first
 // character, or false. A match there ends at the first ";", so the matcher
 // only sees the text up to it: searching a long text with no match takes
@@ -53,6 +55,8 @@ bool property_text(const std::string& pragma, std::string& text) {
               static_cast<std::size_t>(m[1].rm_eo - m[1].rm_so));
   return true;
 }
+
+namespace {
 
 // The verification node: `n` under the name `id`, with the output id_ok
 // defined first as `conj`. Expressions are shared with `n`.

@@ -30,6 +30,10 @@ void doit(XecAst::pack& p, XecAst::ident id);
 std::vector<XecAst::val_exp*> filter_property_pragmas(const std::vector<XecAst::pragma>& pragmas);
 
 // p1 and (p2 and (... and pn)); p1 itself for one property. `ps` is not empty.
+// The property text of a pragma text ("PROPERTY x > 0; ..." gives "x > 0"),
+// or false when the pragma is not a property.
+bool property_text(const std::string& pragma, std::string& text);
+
 XecAst::val_exp* make_and(const std::vector<XecAst::val_exp*>& ps);
 
 }  // namespace Kind2Orthel

@@ -15,6 +15,7 @@ struct settings {
   bool cleanup = false, cleanall = false;
   std::optional<std::string> kind2orthel;
   std::optional<std::string> inline_node;
+  bool kind2 = false;
   bool usr_int = false, usr_real = false, usr_bool = false;
   std::string infile;
   bool have_infile = false;
@@ -79,6 +80,8 @@ const option options[] = {
      set_k2l},
     {"-inline", true, "<node>   expand the node calls of <node> into one node for the simulator",
      [](const std::string& w) { current.inline_node = w; }},
+    {"-kind2", false, "  read with kind2's operator grouping and machine integer types",
+     [](const std::string&) { current.kind2 = true; }},
     {"-help", false, " Display this list of options", help_exit},
     {"--help", false, " Display this list of options", help_exit},
 };
@@ -135,6 +138,7 @@ bool cleanup() { return current.cleanup; }
 bool cleanall() { return current.cleanall; }
 const std::optional<std::string>& kind2orthel() { return current.kind2orthel; }
 const std::optional<std::string>& inline_node() { return current.inline_node; }
+bool kind2() { return current.kind2; }
 bool usr_int() { return current.usr_int; }
 bool usr_real() { return current.usr_real; }
 bool usr_bool() { return current.usr_bool; }

@@ -37,6 +37,8 @@ bool cleanall();
 const std::optional<std::string>& kind2orthel();
 // The node of -inline, absent without it (last word wins).
 const std::optional<std::string>& inline_node();
+// -kind2: read with kind2's grouping and machine integer types.
+bool kind2();
 bool usr_int();
 bool usr_real();
 bool usr_bool();

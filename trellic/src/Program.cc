@@ -9,6 +9,7 @@
 #include "SimpFunc.h"
 #include "XecAst.h"
 #include "XecDump.h"
+#include "XecLexer.h"
 #include "XecTyping.h"
 
 namespace Program {
@@ -18,6 +19,7 @@ void reset() {
   XecDump::usrint = XecDump::usrreal = XecDump::usrbool = false;
   XecDump::to_stdout();
   Cleanup::set_cleanall(false);
+  XecLexer::set_dialect(XecLexer::dialect::Ec);
   Lexeme::new_input();
   // The remembered types and numbers are keyed by node: drop them first.
   XecTyping::release_types();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "XecLexer.h"
+
 namespace SimpFunc {
 
 using XecAst::exp_nature;
@@ -161,6 +163,24 @@ int64_t rem(int64_t m, int64_t n) {
   return n == -1 ? 0 : m % n;
 }
 
+// ---- Machine integers ----
+// A machine integer constant is the conversion of a folded integer,
+// `int8 (5)`: the conversion keeps its type. Arithmetic on two of one type,
+// or on one and an integer literal (which takes its type), folds with
+// wrap-around at the type's width; uint64 values above INT64_MAX are kept as
+// their bit pattern.
+
+bool machine_value(const val_exp* e, type_kind& k, int64_t& v) {
+  if (!is_conversion(e->nat) || e->nops != 1 || e->op(0)->nat != IVAL_n) return false;
+  k = conversion_type(e->nat);
+  v = e->op(0)->ival();
+  return true;
+}
+
+val_exp* machine_exp(type_kind k, int64_t v) {
+  return make_val_exp(conversion_to(k), {ival_exp(wrap_machine(k, v))});
+}
+
 }  // namespace
 
 val_exp* true_exp() {
@@ -189,6 +209,9 @@ val_exp* apply_not(const exp_list& o) {
 }
 
 val_exp* apply_uminus(const exp_list& o) {
+  type_kind k;
+  int64_t v;
+  if (o.size() == 1 && machine_value(o[0], k, v)) return machine_exp(k, neg(v));
   val_exp* x = o[0];
   if (is(x, UMINUS_n) && x->nops == 1) return x->op(0);
   if (is(x, ICONST_n)) return ival_exp(neg(int_of_ecint(x->name().str())));
@@ -385,7 +408,73 @@ val_exp* rule_real(const exp_list& o) {
   return node(REAL_n, o);
 }
 
-[[noreturn]] val_exp* rule_int(const exp_list&) {
+template <exp_nature N>
+val_exp* rule_conversion(const exp_list& o) {
+  type_kind from;
+  int64_t v;
+  if (is(o[0], IVAL_n)) return machine_exp(conversion_type(N), o[0]->ival());
+  if (machine_value(o[0], from, v)) return machine_exp(conversion_type(N), v);
+  return node(N, o);
+}
+
+// Division of two values of type k, truncating toward zero.
+int64_t machine_quot(type_kind k, int64_t a, int64_t b, bool remainder) {
+  if (b == 0) throw Division_by_zero();
+  if (k == Uint64Type) {
+    uint64_t x = static_cast<uint64_t>(a), y = static_cast<uint64_t>(b);
+    return static_cast<int64_t>(remainder ? x % y : x / y);
+  }
+  return remainder ? rem(a, b) : quot(a, b);
+}
+
+// The fold of `nat` over two constants of one machine type; null when the
+// operands are not such constants.
+val_exp* fold_machine(exp_nature nat, const exp_list& o) {
+  type_kind k = BoolType, k2 = BoolType;
+  int64_t a = 0, b = 0;
+  bool ma = machine_value(o[0], k, a), mb = machine_value(o[1], k2, b);
+  if (!ma && !mb) return nullptr;
+  if (ma && mb && k != k2) return nullptr;
+  if (!ma) {
+    if (!is(o[0], IVAL_n)) return nullptr;
+    k = k2;
+    a = wrap_machine(k, o[0]->ival());
+  }
+  if (!mb) {
+    if (!is(o[1], IVAL_n)) return nullptr;
+    b = wrap_machine(k, o[1]->ival());
+  }
+  const bool unsigned64 = k == Uint64Type;
+  auto order = [&](exp_nature n) {
+    return unsigned64 ? ordered(n, static_cast<uint64_t>(a), static_cast<uint64_t>(b))
+                      : ordered(n, a, b);
+  };
+  switch (nat) {
+    case PLUS_n: return machine_exp(k, add(a, b));
+    case MINUS_n: return machine_exp(k, sub(a, b));
+    case TIMES_n: return machine_exp(k, mul(a, b));
+    case DIV_n:
+    case SLASH_n: return machine_exp(k, machine_quot(k, a, b, false));
+    case MOD_n: return machine_exp(k, machine_quot(k, a, b, true));
+    case EQUAL_n: return truth(a == b);
+    case NEQ_n: return truth(a != b);
+    case GTE_n:
+    case GT_n:
+    case LTE_n:
+    case LT_n: return truth(order(nat));
+    default: return nullptr;
+  }
+}
+
+// int of a real is refused; with kind2's machine integers, int also
+// converts them: a constant folds, another operand may be one.
+val_exp* rule_int(const exp_list& o) {
+  type_kind k;
+  int64_t v;
+  if (o.size() == 1 && machine_value(o[0], k, v)) return ival_exp(v);
+  if (o.size() == 1 && !is(o[0], RVAL_n) &&
+      (is_conversion(o[0]->nat) || XecLexer::current_dialect() == XecLexer::dialect::Kind2))
+    return node(INT_n, o);
   throw Errors::Global_error("int of real casting forbiden");
 }
 
@@ -405,6 +494,10 @@ const rule_entry rule_list[] = {
     {DIV_n, 2, rule_div},        {MOD_n, 2, rule_mod},      {PLUS_n, 2, rule_plus},
     {MINUS_n, 2, rule_minus},    {SLASH_n, 2, rule_slash},  {TIMES_n, 2, rule_times},
     {REAL_n, 1, rule_real},      {INT_n, -1, rule_int},
+    {INT8_n, 1, rule_conversion<INT8_n>},     {INT16_n, 1, rule_conversion<INT16_n>},
+    {INT32_n, 1, rule_conversion<INT32_n>},   {INT64_n, 1, rule_conversion<INT64_n>},
+    {UINT8_n, 1, rule_conversion<UINT8_n>},   {UINT16_n, 1, rule_conversion<UINT16_n>},
+    {UINT32_n, 1, rule_conversion<UINT32_n>}, {UINT64_n, 1, rule_conversion<UINT64_n>},
 };
 
 const rule_entry* find_rule(exp_nature nat) {
@@ -423,6 +516,8 @@ bool has_rule(exp_nature nat) { return find_rule(nat) != nullptr; }
 val_exp* apply_rule(exp_nature nat, const exp_list& ops) {
   const rule_entry* r = find_rule(nat);
   if (r->arity >= 0 && ops.size() != static_cast<size_t>(r->arity)) return node(nat, ops);
+  if (ops.size() == 2)
+    if (val_exp* folded = fold_machine(nat, ops)) return folded;
   return r->apply(ops);
 }
 

@@ -46,7 +46,9 @@ bool has_rule(XecAst::exp_nature nat);
 // Applies the rule of `nat` to already simplified operands. Needs has_rule.
 // An operand list of another length than the kind expects gives the node
 // rebuilt unchanged. Raises Global_error "int of real casting forbiden" for
-// INT_n and Division_by_zero for a division by a folded zero.
+// INT_n (but for kind2's int of a machine integer) and Division_by_zero for
+// a division by a folded zero. Machine integer constants (a conversion of a
+// value) fold with wrap-around at their type's width.
 val_exp* apply_rule(XecAst::exp_nature nat, const exp_list& ops);
 
 // The NOT and UMINUS rules on a one-element list, also used by other rules.

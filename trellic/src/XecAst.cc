@@ -25,6 +25,23 @@ namespace XecAst {
 // a literal is accepted or refused the same way whatever the host word size.
 static constexpr int64_t max_ecint = (int64_t{1} << 62) - 1;
 
+const char* machine_type_name(type_kind k) {
+  static const char* const names[] = {"int8",  "int16",  "int32",  "int64",
+                                      "uint8", "uint16", "uint32", "uint64"};
+  return is_machine_type(k) ? names[k - Int8Type] : "";
+}
+
+int machine_width(type_kind k) { return 8 << ((k - Int8Type) % 4); }
+
+int64_t wrap_machine(type_kind k, int64_t n) {
+  const int width = machine_width(k);
+  if (width == 64) return n;
+  const uint64_t mask = (uint64_t{1} << width) - 1;
+  const uint64_t bits = static_cast<uint64_t>(n) & mask;
+  if (!machine_signed(k) || !(bits >> (width - 1))) return static_cast<int64_t>(bits);
+  return static_cast<int64_t>(bits | ~mask);
+}
+
 int64_t int_of_ecint(const ecint& s) {
   std::size_t i = 0;
   bool negative = false;

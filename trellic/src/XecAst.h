@@ -240,7 +240,22 @@ ecint ecint_of_int(int64_t n);
 ecreal ecreal_of_float(double f);
 
 // ---- Type expressions ----------------------------------------------------
-enum type_kind : unsigned char { BoolType, IntType, RealType, TypeId };
+// The machine integer types (Int8Type ... Uint64Type) are read with kind2's
+// grouping only; each is a type of its own, wrapping around at its width.
+enum type_kind : unsigned char {
+  BoolType, IntType, RealType, TypeId,
+  Int8Type, Int16Type, Int32Type, Int64Type, Uint8Type, Uint16Type, Uint32Type, Uint64Type
+};
+
+inline bool is_machine_type(type_kind k) { return k >= Int8Type; }
+// "int8", ..., "uint64" for the machine types.
+const char* machine_type_name(type_kind k);
+// Width in bits and signedness of a machine type.
+int machine_width(type_kind k);
+inline bool machine_signed(type_kind k) { return k <= Int64Type; }
+// n wrapped into the range of machine type k (two's complement); a uint64
+// value above INT64_MAX comes back as its bit pattern.
+int64_t wrap_machine(type_kind k, int64_t n);
 
 struct type_exp {
   type_kind kind = BoolType;
@@ -257,7 +272,8 @@ struct type_exp {
   X(NOT_n)                                                                                       \
   X(UMINUS_n)                                                                                    \
   X(REAL_n)                                                                                      \
-  X(INT_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) \
+  X(INT_n) X(INT8_n) X(INT16_n) X(INT32_n) X(INT64_n) X(UINT8_n) X(UINT16_n) X(UINT32_n)    \
+      X(UINT64_n) X(ARROW_n) X(WHEN_n) X(AND_n) X(OR_n) X(XOR_n) X(IMPL_n) X(EQUAL_n) X(NEQ_n) X(GTE_n) \
       X(GT_n) X(LTE_n) X(LT_n) X(DIV_n) X(MOD_n) X(MINUS_n) X(PLUS_n) X(SLASH_n) X(TIMES_n)      \
           X(IF_n) X(DIESE_n) X(TUPLE_n) X(ICONST_n) X(RCONST_n) X(IVAL_n) X(RVAL_n) X(IDENT_n)   \
               X(CALL_n) X(FIELD_n) X(PROJ_n) X(STRUCT_n)
@@ -269,6 +285,16 @@ inline constexpr int exp_nature_count = STRUCT_n + 1;
 
 // "PLUS_n" for PLUS_n.
 const char* exp_nature_name(exp_nature nat);
+
+// The conversions to machine integer types (INT8_n ... UINT64_n), one kind
+// per type, in the order of the types.
+inline bool is_conversion(exp_nature nat) { return nat >= INT8_n && nat <= UINT64_n; }
+inline type_kind conversion_type(exp_nature nat) {
+  return static_cast<type_kind>(Int8Type + (nat - INT8_n));
+}
+inline exp_nature conversion_to(type_kind k) {
+  return static_cast<exp_nature>(INT8_n + (k - Int8Type));
+}
 
 // True for the kinds whose payload is a name: ICONST_n, RCONST_n (literal
 // text), IDENT_n, CALL_n (operator), FIELD_n (field), STRUCT_n (type).
@@ -452,6 +478,7 @@ struct func_info {
   std::vector<typed_ident> inputs;
   std::vector<typed_ident> outputs;
   place at = no_place;
+  bool imported = false;  // kind2's "function imported": printed back so
 };
 
 // A pragma's text, without its "--%", at the place of that text.
@@ -460,6 +487,7 @@ struct pragma {
   place at = no_place;
 };
 
+// An imported node (kind2's "node imported") has inputs and outputs only.
 struct node_info {
   ident name;
   std::vector<input> inputs;
@@ -469,6 +497,7 @@ struct node_info {
   std::vector<equation> equations;
   std::vector<pragma> pragmas;
   place at = no_place;
+  bool imported = false;
 };
 
 enum oper_kind : unsigned char { FuncOper, NodeOper };

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Stack.h"
+
 namespace XecDump {
 
 using namespace XecAst;
@@ -235,7 +237,7 @@ const char* prefix_text(exp_nature nat) {
     case UMINUS_n: return "-";
     case REAL_n: return "real";
     case INT_n: return "int";
-    default: return nullptr;
+    default: return is_conversion(nat) ? machine_type_name(conversion_type(nat)) : nullptr;
   }
 }
 
@@ -326,6 +328,7 @@ std::string usr_func(const env& en, const val_exp* e) {
 }
 
 void put_exp(const env& en, const val_exp* e) {
+  Stack::check();
   if ((usrint || usrreal || usrbool) && dump_usr_call(en, e)) return;
   if (const char* op = infix_text(e->nat)) {
     put("(");
@@ -405,6 +408,7 @@ void put_type(const type_exp& t) {
     case IntType: put(usrint ? "UsrInt" : "int"); return;
     case RealType: put(usrreal ? "UsrReal" : "real"); return;
     case TypeId: put_name(t.id); return;
+    default: put(machine_type_name(t.kind)); return;
   }
 }
 
@@ -455,6 +459,7 @@ void dump_inputs(const std::vector<input>& ins) {
 }
 
 void dump_left(const env& en, const left& l) {
+  Stack::check();
   switch (l.kind) {
     case LeftId: put_name(l.id); return;
     case LeftField:
@@ -510,13 +515,14 @@ void dump_body(const env& en, const node_info& node) {
 
 void dump_node_def(const env& en, const node_info& node) {
   flush_at_end flush;
-  put("node ");
+  put(node.imported ? "node imported " : "node ");
   put_name(node.name);
   put(" (\n");
   dump_inputs(node.inputs);
   put("\n) returns (\n");
   dump_vars(node.outputs);
   put("\n);\n");
+  if (node.imported) return;
   if (!node.locals.empty()) {
     put("var\n");
     dump_vars(node.locals);
@@ -529,7 +535,7 @@ void dump_node_def(const env& en, const node_info& node) {
 
 void dump_func_def(const env&, const func_info& func) {
   flush_at_end flush;
-  put(func.unsafe ? "unsafe function " : "function ");
+  put(func.unsafe ? "unsafe function " : func.imported ? "function imported " : "function ");
   put_name(func.name);
   put(" (\n");
   if (func.inputs.empty()) put("__DUMMY : bool");

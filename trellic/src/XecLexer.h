@@ -43,12 +43,25 @@ namespace XecLexer {
                           X(TK_NODE) X(TK_FUNCTION) X(TK_UNSAFE) X(TK_NOT) X(TK_OR) X(TK_NOR)      \
                               X(TK_PRE) X(TK_REAL) X(TK_RETURNS) X(TK_TEL) X(TK_TYPE) X(TK_STRUCT) \
                                   X(TK_STEP) X(TK_THEN) X(TK_TRUE) X(TK_VAR) X(TK_WHEN) X(TK_XOR)  \
-                                      X(TK_OF)
+                                      X(TK_OF) X(TK_INT8) X(TK_INT16) X(TK_INT32) X(TK_INT64)     \
+                                          X(TK_UINT8) X(TK_UINT16) X(TK_UINT32) X(TK_UINT64)       \
+                                              X(TK_IMPORTED)
 
 #define XEC_TOKEN_ITEM(name) name,
 enum token_kind : int { XEC_TOKENS(XEC_TOKEN_ITEM) };
 #undef XEC_TOKEN_ITEM
-inline constexpr int token_count = TK_OF + 1;
+inline constexpr int token_count = TK_IMPORTED + 1;
+
+// How a file is read. kind2's language groups comparisons tighter than the
+// logical operators and has machine integer types: with Kind2, the words
+// int8 ... uint64 and imported are keywords (TK_INT8 ... TK_IMPORTED) and
+// ec's own step, equa and nor are identifiers; with Ec it is the other way
+// round, so an ec file reads as it always did. The
+// setting is process-wide (every scanner and parser of a run reads one
+// dialect) and Program::reset returns it to Ec.
+enum class dialect : unsigned char { Ec, Kind2 };
+void set_dialect(dialect d);
+dialect current_dialect();
 
 // "TK_NODE" for TK_NODE.
 const char* token_name(token_kind kind);

@@ -204,11 +204,13 @@ bool record_struct(context& ctx, token name, mark fields) {
   return true;
 }
 
-bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark outputs) {
+bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark outputs,
+                     bool imported) {
   if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
   oper_info info;
   info.kind = FuncOper;
   info.func.unsafe = unsafe;
+  info.func.imported = imported;
   info.func.name = name.name();
   info.func.at = name.at;
   auto ins = items(ctx.params, inputs);
@@ -220,9 +222,9 @@ bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark ou
   return true;
 }
 
-bool record_node(context& ctx, token name, mark inputs, mark outputs, mark locals, body* items_) {
-  std::unique_ptr<body> b(items_);
-  if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
+// A node's name, inputs and the outputs in [outputs, end) of the variable
+// stack; the inputs are taken off their stack.
+static oper_info node_header(context& ctx, token name, mark inputs, mark outputs, mark end) {
   oper_info info;
   info.kind = NodeOper;
   node_info& n = info.node;
@@ -231,8 +233,16 @@ bool record_node(context& ctx, token name, mark inputs, mark outputs, mark local
   auto ins = items(ctx.inputs, inputs);
   n.inputs.assign(ins.begin(), ins.end());
   auto outs = items(ctx.vars, outputs);
-  n.outputs.assign(outs.begin(), outs.begin() + (locals - outputs));
+  n.outputs.assign(outs.begin(), outs.begin() + (end - outputs));
   cut(ctx.inputs, inputs);
+  return info;
+}
+
+bool record_node(context& ctx, token name, mark inputs, mark outputs, mark locals, body* items_) {
+  std::unique_ptr<body> b(items_);
+  if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
+  oper_info info = node_header(ctx, name, inputs, outputs, locals);
+  node_info& n = info.node;
   // The locals are the top of the variable stack, which holds nothing else
   // once the outputs are taken off (nodes do not nest): they move as a whole.
   ctx.vars.erase(ctx.vars.begin(), ctx.vars.begin() + locals);
@@ -241,6 +251,15 @@ bool record_node(context& ctx, token name, mark inputs, mark outputs, mark local
   n.asserts = std::move(b->asserts);
   n.equations = std::move(b->equations);
   n.pragmas = std::move(b->pragmas);
+  insert(ctx, ctx.file.pack.opers, name, std::move(info), OperItem);
+  return true;
+}
+
+bool record_imported_node(context& ctx, token name, mark inputs, mark outputs) {
+  if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
+  oper_info info = node_header(ctx, name, inputs, outputs, static_cast<mark>(ctx.vars.size()));
+  info.node.imported = true;
+  cut(ctx.vars, outputs);
   insert(ctx, ctx.file.pack.opers, name, std::move(info), OperItem);
   return true;
 }
@@ -288,3 +307,35 @@ type_ref type_id(token name) { return {TypeId, name.text}; }
 type_ref base_type(type_kind kind) { return {kind, 0}; }
 
 }  // namespace XecParser::build
+
+namespace XecParser {
+
+// Runs the parser of the current dialect over the whole file or one
+// expression; raises what stopped it.
+static void run(build::context& ctx, bool whole_file) {
+  int status = XecLexer::current_dialect() == XecLexer::dialect::Kind2
+                   ? kind2_grammar::parse(ctx, whole_file)
+                   : ec_grammar::parse(ctx, whole_file);
+  if (ctx.error) std::rethrow_exception(ctx.error);
+  if (status == 2) throw Errors::Global_error("input nested too deeply to be parsed");
+  if (status != 0) throw Syntax_error();
+}
+
+parsed_file xecFile(XecLexer::lexer_state& tokens) {
+  Lexeme::new_input();
+  build::context ctx(tokens);
+  ctx.file.pack.consts.reserve(50);
+  ctx.file.pack.types.reserve(50);
+  ctx.file.pack.opers.reserve(50);
+  run(ctx, true);
+  ctx.file.lines = Lexeme::take_lines();
+  return std::move(ctx.file);
+}
+
+XecAst::val_exp* xecExpEntry(XecLexer::lexer_state& tokens) {
+  build::context ctx(tokens);
+  run(ctx, false);
+  return ctx.expression;
+}
+
+}  // namespace XecParser

@@ -97,9 +97,9 @@ struct body {
 // Parser state of one run of the grammar. The first token handed to the
 // grammar selects the entry (file or expression).
 struct context {
-  context(XecLexer::lexer_state& t, int start) : tokens(t), start_token(start) {}
+  explicit context(XecLexer::lexer_state& t) : tokens(t) {}
   XecLexer::lexer_state& tokens;
-  int start_token;
+  int start_token = 0;
   parsed_file file;
   XecAst::val_exp* expression = nullptr;
   std::exception_ptr error;            // a redeclaration found by an action
@@ -152,8 +152,11 @@ bool record_extern_types(context& ctx, mark names);
 bool record_alias(context& ctx, token name, type_ref type);
 bool record_enum(context& ctx, token name, mark names);
 bool record_struct(context& ctx, token name, mark fields);
-bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark outputs);
+bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark outputs,
+                     bool imported);
 bool record_node(context& ctx, token name, mark inputs, mark outputs, mark locals, body* items);
+// A node declared without a body (kind2's "node imported").
+bool record_imported_node(context& ctx, token name, mark inputs, mark outputs);
 
 // Left-hand sides, on the left stack: an item is pushed as an identifier,
 // and each selection applied to it replaces it in place with the selection
@@ -169,5 +172,14 @@ type_ref type_id(token name);
 type_ref base_type(XecAst::type_kind kind);
 
 }  // namespace build
+
+// The two parsers made from XecParser.y: bison's status of one run over the
+// whole file or one expression.
+namespace ec_grammar {
+int parse(build::context& ctx, bool whole_file);
+}
+namespace kind2_grammar {
+int parse(build::context& ctx, bool whole_file);
+}
 
 }  // namespace XecParser

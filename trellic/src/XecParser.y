@@ -11,6 +11,18 @@
  * is always a field selection: "." binds tighter than any operator that can
  * end a constant item.
  *
+ * kind2's language is read by a second parser made from this file: the build
+ * (trellic/kind2_grammar.cmake) puts the block of precedence lines marked
+ * "kind2" below in place of the block marked "ec", gives the parser the
+ * prefix kxec and its entry the namespace kind2_grammar. Its grouping,
+ * loosest first: if-then-else; "->"; "=>" (right); "or" "xor"; "and"; all six
+ * comparisons on one non-associative level; "+" "-"; "*" "/" "mod" "div";
+ * "when"; every prefix operator, "not" included; postfix "." field. The words
+ * only kind2's lexer gives (machine integer types, "imported") and the empty
+ * parameter lists are rules of both parsers; the ec lexer never produces the
+ * words, and the actions refuse "()" outside kind2, so an ec file reads as
+ * it always did.
+ *
  * Values are trivially copyable and 8 bytes at most (tokens, types, marks of
  * lists, pointers to nodes in the tree arena): the parser stack relocates
  * with memcpy and grows to YYMAXDEPTH levels of nesting, and a value moves
@@ -33,8 +45,12 @@ using namespace XecAst;
 using namespace XecParser::build;
 
 #define YYMAXDEPTH 20000000
-static int xeclex(XECSTYPE *value, XecParser::build::context &ctx);
-static void xecerror(XecParser::build::context &, const char *) {}
+static int yylex(YYSTYPE *value, XecParser::build::context &ctx);
+static void yyerror(XecParser::build::context &, const char *) {}
+// An empty parameter list is kind2's only.
+static bool empty_list_allowed() {
+  return XecLexer::current_dialect() == XecLexer::dialect::Kind2;
+}
 static val_exp *unary(exp_nature nat, val_exp *e) { return make_val_exp(nat, {e}); }
 static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val_exp(nat, {a, b}); }
 }
@@ -62,7 +78,9 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
 %token TK_FALSE TK_IF TK_INT TK_LET TK_MOD TK_NODE TK_FUNCTION TK_UNSAFE TK_NOT TK_OR
 %token TK_NOR TK_PRE TK_REAL TK_RETURNS TK_TEL TK_TYPE TK_STRUCT TK_STEP TK_THEN
 %token TK_TRUE TK_VAR TK_WHEN TK_XOR TK_OF
+%token TK_INT8 TK_INT16 TK_INT32 TK_INT64 TK_UINT8 TK_UINT16 TK_UINT32 TK_UINT64 TK_IMPORTED
 
+/* PRECEDENCE ec */
 %precedence TK_ELSE
 %left TK_ARROW
 %right TK_IMPL TK_EQ TK_NEQ
@@ -74,9 +92,26 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
 %left TK_STAR TK_SLASH TK_MOD TK_DIV
 %left TK_WHEN
 %precedence UMINUS TK_PRE TK_CURRENT TK_INT TK_REAL
+%precedence TK_INT8 TK_INT16 TK_INT32 TK_INT64 TK_UINT8 TK_UINT16 TK_UINT32 TK_UINT64
 %left TK_DOT
+/* END PRECEDENCE ec */
+/* PRECEDENCE kind2
+%precedence TK_ELSE
+%left TK_ARROW
+%right TK_IMPL
+%left TK_OR TK_XOR
+%left TK_AND
+%nonassoc TK_EQ TK_NEQ TK_LT TK_LTE TK_GT TK_GTE
+%left TK_PLUS TK_MINUS
+%left TK_STAR TK_SLASH TK_MOD TK_DIV
+%left TK_WHEN
+%precedence UMINUS TK_PRE TK_CURRENT TK_INT TK_REAL TK_NOT
+%precedence TK_INT8 TK_INT16 TK_INT32 TK_INT64 TK_UINT8 TK_UINT16 TK_UINT32 TK_UINT64
+%left TK_DOT
+   END PRECEDENCE kind2 */
 
 %type <list> identList expList paramList varGroup varList localsOpt inputList inputGroup
+%type <list> inputsOpt outputsOpt
 %type <list> fieldDecls fieldDecl fieldValues lhs leftList leftItem typedIds
 %type <exp> exp stepOpt
 %type <type> typeRef baseType
@@ -154,13 +189,23 @@ baseType
   : TK_BOOL                             { $$ = base_type(BoolType); }
   | TK_INT                              { $$ = base_type(IntType); }
   | TK_REAL                             { $$ = base_type(RealType); }
+  | TK_INT8                             { $$ = base_type(Int8Type); }
+  | TK_INT16                            { $$ = base_type(Int16Type); }
+  | TK_INT32                            { $$ = base_type(Int32Type); }
+  | TK_INT64                            { $$ = base_type(Int64Type); }
+  | TK_UINT8                            { $$ = base_type(Uint8Type); }
+  | TK_UINT16                           { $$ = base_type(Uint16Type); }
+  | TK_UINT32                           { $$ = base_type(Uint32Type); }
+  | TK_UINT64                           { $$ = base_type(Uint64Type); }
   ;
 
 /* ---- Functions ---- */
 
 functionDecl
   : functionKw TK_IDENT TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
-                                        { if (!record_function(ctx, $1, $2, $4, $8)) YYABORT; }
+                                        { if (!record_function(ctx, $1, $2, $4, $8, false)) YYABORT; }
+  | TK_FUNCTION TK_IMPORTED TK_IDENT TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
+                                        { if (!record_function(ctx, false, $3, $5, $9, true)) YYABORT; }
   ;
 
 functionKw
@@ -178,8 +223,24 @@ optEnd : %empty | TK_SEMICOL | TK_DOT ;
 /* ---- Nodes ---- */
 
 nodeDecl
-  : TK_NODE TK_IDENT TK_OPEN_PAR inputList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR varList TK_CLOSE_PAR TK_SEMICOL localsOpt body
+  : TK_NODE TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR TK_SEMICOL localsOpt body
                                         { if (!record_node(ctx, $2, $4, $8, $11, $12)) YYABORT; }
+  | TK_NODE TK_IMPORTED TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR optEnd
+                                        { if (!record_imported_node(ctx, $3, $5, $9)) YYABORT; }
+  ;
+
+/* "()": no inputs, or no outputs (kind2 only; a syntax error at the ")"
+   otherwise, as the grammar without these rules gives). */
+inputsOpt
+  : %empty                              { if (!empty_list_allowed()) YYERROR;
+                                          $$ = static_cast<mark>(ctx.inputs.size()); }
+  | inputList
+  ;
+
+outputsOpt
+  : %empty                              { if (!empty_list_allowed()) YYERROR;
+                                          $$ = static_cast<mark>(ctx.vars.size()); }
+  | varList
   ;
 
 /* An input list and a list of variables each take the stack of their kind
@@ -273,6 +334,14 @@ exp
   | TK_CURRENT exp                      { $$ = unary(CURRENT_n, $2); }
   | TK_INT exp                          { $$ = unary(INT_n, $2); }
   | TK_REAL exp                         { $$ = unary(REAL_n, $2); }
+  | TK_INT8 exp                         { $$ = unary(INT8_n, $2); }
+  | TK_INT16 exp                        { $$ = unary(INT16_n, $2); }
+  | TK_INT32 exp                        { $$ = unary(INT32_n, $2); }
+  | TK_INT64 exp                        { $$ = unary(INT64_n, $2); }
+  | TK_UINT8 exp                        { $$ = unary(UINT8_n, $2); }
+  | TK_UINT16 exp                       { $$ = unary(UINT16_n, $2); }
+  | TK_UINT32 exp                       { $$ = unary(UINT32_n, $2); }
+  | TK_UINT64 exp                       { $$ = unary(UINT64_n, $2); }
   | exp TK_ARROW exp                    { $$ = binary(ARROW_n, $1, $3); }
   | exp TK_IMPL exp                     { $$ = binary(IMPL_n, $1, $3); }
   | exp TK_EQ exp                       { $$ = binary(EQUAL_n, $1, $3); }
@@ -323,7 +392,7 @@ fieldValues
 static const int grammar_token[] = {XEC_TOKENS(XEC_GRAMMAR_TOKEN)};
 #undef XEC_GRAMMAR_TOKEN
 
-static int xeclex(XECSTYPE *value, XecParser::build::context &ctx) {
+static int yylex(YYSTYPE *value, XecParser::build::context &ctx) {
   if (ctx.start_token) {
     int start = ctx.start_token;
     ctx.start_token = 0;
@@ -343,31 +412,11 @@ static int xeclex(XECSTYPE *value, XecParser::build::context &ctx) {
   return grammar_token[kind];
 }
 
-namespace XecParser {
+namespace XecParser::ec_grammar {
 
-// Runs the grammar from the given start token; raises what stopped it.
-static void run(build::context &ctx) {
-  int status = xecparse(ctx);
-  if (ctx.error) std::rethrow_exception(ctx.error);
-  if (status == 2) throw Errors::Global_error("input nested too deeply to be parsed");
-  if (status != 0) throw Syntax_error();
+int parse(build::context &ctx, bool whole_file) {
+  ctx.start_token = whole_file ? START_FILE : START_EXP;
+  return yyparse(ctx);
 }
 
-parsed_file xecFile(XecLexer::lexer_state &tokens) {
-  Lexeme::new_input();
-  build::context ctx(tokens, START_FILE);
-  ctx.file.pack.consts.reserve(50);
-  ctx.file.pack.types.reserve(50);
-  ctx.file.pack.opers.reserve(50);
-  run(ctx);
-  ctx.file.lines = Lexeme::take_lines();
-  return std::move(ctx.file);
-}
-
-XecAst::val_exp *xecExpEntry(XecLexer::lexer_state &tokens) {
-  build::context ctx(tokens, START_EXP);
-  run(ctx);
-  return ctx.expression;
-}
-
-}  // namespace XecParser
+}  // namespace XecParser::ec_grammar

@@ -2,7 +2,10 @@
 // See XecTyping.h for the contracts; the rules are in the tables below.
 #include "XecTyping.h"
 
+#include <array>
 #include <deque>
+
+#include "Stack.h"
 
 namespace XecTyping {
 
@@ -36,9 +39,22 @@ type_eff real_eff() {
   return &t;
 }
 
+type_eff machine_eff(type_kind k) {
+  static const auto table = [] {
+    std::array<type_eff_rec, 8> t;
+    for (int i = 0; i < 8; i++) {
+      t[i].kind = MachineEff;
+      t[i].machine = static_cast<type_kind>(Int8Type + i);
+    }
+    return t;
+  }();
+  return &table[k - Int8Type];
+}
+
 bool same_type(type_eff a, type_eff b) {
   if (a == b) return true;
   if (a->kind != b->kind || a->name != b->name || a->consts != b->consts) return false;
+  if (a->machine != b->machine) return false;
   if (a->fields.size() != b->fields.size()) return false;
   for (std::size_t i = 0; i < a->fields.size(); i++) {
     if (a->fields[i].name != b->fields[i].name) return false;
@@ -59,6 +75,7 @@ std::string type_eff_name(type_eff t) {
     case BoolEff: return "bool";
     case IntEff: return "int";
     case RealEff: return "real";
+    case MachineEff: return machine_type_name(t->machine);
     default: return t->name.str();
   }
 }
@@ -99,6 +116,7 @@ type_exp type_exp_of_type_eff(type_eff t) {
     case BoolEff: return type_exp{BoolType, {}};
     case IntEff: return type_exp{IntType, {}};
     case RealEff: return type_exp{RealType, {}};
+    case MachineEff: return type_exp{t->machine, {}};
     default: return type_exp{TypeId, t->name};
   }
 }
@@ -128,6 +146,7 @@ type_eff builder::of_type_exp(const type_exp& t) {
     case IntType: return int_eff();
     case RealType: return real_eff();
     case TypeId: break;
+    default: return machine_eff(t.kind);
   }
   return of_type_id(t.id);
 }
@@ -246,6 +265,7 @@ type_eff type_eff_of_type_exp(const env& en, const type_exp& t) {
     case IntType: return int_eff();
     case RealType: return real_eff();
     case TypeId: break;
+    default: return machine_eff(t.kind);
   }
   auto slot = en.named.find(t.id);
   if (slot == en.named.end() || !slot->second)
@@ -271,6 +291,12 @@ bool is(const type_list& l, std::initializer_list<type_eff> want) {
 // operands: the result is `fixed` when given (comparisons), else the type
 // of the alternative that holds. Only the second failure is an error.
 type_list numeric(const type_list& l, std::size_t arity, type_eff fixed) {
+  if (!l.empty() && l[0]->kind == MachineEff) {
+    if (l.size() != arity) bad_types();
+    for (type_eff x : l)
+      if (!same_type(x, l[0])) bad_types();
+    return {fixed ? fixed : l[0]};
+  }
   for (const type_eff& t : {int_eff(), real_eff()}) {
     if (l.size() != arity) break;
     bool all = true;
@@ -293,8 +319,30 @@ type_list call_type(const env& en, const val_exp* e, const type_list& l) {
   return sig->second.outs;
 }
 
+// An integer literal, possibly negated: it takes the type of the operand
+// it meets.
+bool is_int_literal(const val_exp* e) {
+  while (e->nat == UMINUS_n && e->nops == 1) e = e->op(0);
+  return e->nat == ICONST_n || e->nat == IVAL_n;
+}
+
+// Operand types of a binary operator (or the branches of an if) with an
+// integer literal facing a machine integer: the literal takes that type.
+type_list literals_adapted(const val_exp* e, const type_list& l) {
+  std::size_t first = e->nat == IF_n ? 1 : 0;
+  if (e->nops != first + 2 || l.size() != first + 2) return l;
+  type_list out = l;
+  for (std::size_t i = first; i < first + 2; i++) {
+    std::size_t other = 2 * first + 1 - i;
+    if (out[other]->kind == MachineEff && out[i]->kind == IntEff && is_int_literal(e->op(i)))
+      out[i] = out[other];
+  }
+  return out;
+}
+
 // The rule of e's kind applied to the concatenated operand types l.
-type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
+type_list apply_rule(const env& en, const val_exp* e, const type_list& operand_types) {
+  const type_list l = literals_adapted(e, operand_types);
   switch (e->nat) {
     case TRUE_n:
     case FALSE_n: return {bool_eff()};
@@ -315,8 +363,19 @@ type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
       if (!is(l, {int_eff()})) bad_types();
       return {real_eff()};
     case INT_n:
+      if (l.size() == 1 && l[0]->kind == MachineEff) return {int_eff()};
       if (!is(l, {real_eff()})) bad_types();
       return {int_eff()};
+    case INT8_n:
+    case INT16_n:
+    case INT32_n:
+    case INT64_n:
+    case UINT8_n:
+    case UINT16_n:
+    case UINT32_n:
+    case UINT64_n:
+      if (l.size() != 1 || !(l[0]->kind == IntEff || l[0]->kind == MachineEff)) bad_types();
+      return {machine_eff(conversion_type(e->nat))};
     case ARROW_n: return two_equal(l, nullptr);
     case AND_n:
     case OR_n:
@@ -332,6 +391,7 @@ type_list apply_rule(const env& en, const val_exp* e, const type_list& l) {
     case LT_n: return numeric(l, 2, bool_eff());
     case DIV_n:
     case MOD_n:
+      if (l.size() == 2 && l[0]->kind == MachineEff && same_type(l[0], l[1])) return {l[0]};
       if (!is(l, {int_eff(), int_eff()})) bad_types();
       return {int_eff()};
     case MINUS_n:
@@ -368,6 +428,7 @@ static bool worth_remembering(const val_exp* e) {
 }
 
 type_list exp_type(const env& en, const val_exp* e) {
+  Stack::check();
   if (e->nops == 0) return apply_rule(en, e, {});
   const bool remember = worth_remembering(e);
   if (remember) {
@@ -388,6 +449,7 @@ type_list exp_type(const env& en, const val_exp* e) {
 // The operands' clocks are all computed (an undeclared flow anywhere is
 // reported first), then the kind's rule checks them.
 clock exp_clock(const env& en, const val_exp* e) {
+  Stack::check();
   switch (e->nat) {
     case TRUE_n:
     case FALSE_n:

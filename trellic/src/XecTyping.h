@@ -46,7 +46,9 @@ struct Clock_error : Errors::Fatal {
 };
 
 // ---- Effective types ---------------------------------------------------------
-enum type_eff_kind : unsigned char { BoolEff, IntEff, RealEff, ExternEff, EnumEff, StructEff };
+enum type_eff_kind : unsigned char {
+  BoolEff, IntEff, RealEff, ExternEff, EnumEff, StructEff, MachineEff
+};
 
 struct type_eff_rec;
 using type_eff = const type_eff_rec*;
@@ -61,6 +63,7 @@ struct type_eff_rec {
   XecAst::ident name;                 // extern, enum and struct types
   std::vector<XecAst::ident> consts;  // enum: constant names in order
   std::vector<field_eff> fields;      // struct: fields in declared order
+  XecAst::type_kind machine = XecAst::BoolType;  // MachineEff: which one
 };
 
 // A new record, kept until Program::reset.
@@ -69,6 +72,8 @@ type_eff_rec* new_type_eff(type_eff_kind kind, XecAst::ident name);
 type_eff bool_eff();
 type_eff int_eff();
 type_eff real_eff();
+// The machine integer type k (Int8Type ... Uint64Type).
+type_eff machine_eff(XecAst::type_kind k);
 
 // Structural equality.
 bool same_type(type_eff a, type_eff b);

@@ -62,7 +62,7 @@ proc ::tessary_sim::layout::read {path names} {
     set file [file_of $path]
     if {![file readable $file]} return
     if {[catch {
-        set f [open $file r]
+        set f [open [file normalize $file] r]
         set d [::read $f]
         close $f
         foreach key {order hidden grouped curves} {
@@ -86,7 +86,7 @@ proc ::tessary_sim::layout::write {path} {
     variable grouped
     variable curves
     set file [file_of $path]
-    set f [open $file w]
+    set f [open [file normalize $file] w]
     puts $f [list order $order hidden $hidden grouped $grouped curves $curves]
     close $f
     return $file

@@ -39,8 +39,10 @@ proc ::tessary_sim::ports {o side} {
     return $ports
 }
 
+# Files are opened by their absolute path: open reads a leading "|" as a
+# command.
 proc ::tessary_sim::is_dro {path} {
-    set f [open $path rb]
+    set f [open [file normalize $path] rb]
     set magic [read $f 4]
     close $f
     expr {$magic eq "\x7fELF"}
@@ -97,21 +99,32 @@ proc ::tessary_sim::connect {} {
 }
 
 # Opens path in place of the program shown; with a node, the node calls of
-# that node expanded by trellic -inline first. A load error, or trellic's
-# refusal, is shown in a message box and the window keeps its program. 1
-# when opened.
+# that node expanded by trellic -inline first ("-": trellic's choice, taken
+# for a program in kind2's language and for an ec program of several nodes
+# or with properties). A load error, or trellic's refusal, is shown in a
+# message box and the window keeps its program. 1 when opened.
 proc ::tessary_sim::open_program {path {node ""} {keep 0}} {
+    variable dialect
+    variable source_map
+    set asked $node
     set source $path
+    package require Tessary::inline 2.0
+    set how [expr {$dialect ne "" ? $dialect : [tessary::inline::dialect_of $path]}]
+    if {$node eq "" && [file readable $path] && ![is_dro $path]
+        && ($how eq "kind2" || [tessary::inline::wanted $path])} {
+        set node -
+    }
     if {$node ne ""} {
-        puts stderr "[file tail $::argv0]: expanding the node calls of $node in '$path'\
-            with trellic -inline"
-        package require Tessary::inline 2.0
-        if {[catch {tessary::inline::expand $path $node} expanded]} {
+        puts stderr "[file tail $::argv0]: expanding node $node of '$path' with trellic\
+            [join [tessary::inline::options $path $how]]"
+        if {[catch {tessary::inline::expand $path $node $how} expanded]} {
             tk_messageBox -parent . -icon error -title tessary-sim \
-                -message "Cannot expand node $node of [file tail $path]" -detail $expanded
+                -message "Cannot expand [expr {$node eq "-" ? "" : "node $node of "}][file tail $path]" \
+                -detail $expanded
             return 0
         }
         set source $expanded
+        set map [tessary::inline::source_map $source]
     }
     set failed [catch {load $source} loaded options]
     if {$node ne ""} {file delete -force $source}
@@ -119,12 +132,15 @@ proc ::tessary_sim::open_program {path {node ""} {keep 0}} {
         set detail $loaded
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} {set detail [lindex $code 2]}
+        if {$node ne ""} {set detail [tessary::inline::load_message $map $detail $path]}
         tk_messageBox -parent . -icon error -title tessary-sim \
             -message "Cannot open [file tail $path]" -detail $detail
         return 0
     }
     close_program
-    variable opened_node $node
+    set source_map [expr {$node ne "" ? $map : ""}]
+    # A reload decides again, from the file as it is then.
+    variable opened_node $asked
     adopt $path $loaded $keep
     return 1
 }
@@ -161,9 +177,55 @@ proc ::tessary_sim::watch_tick {} {
 
 proc ::tessary_sim::open_dialog {} {
     set path [tk_getOpenFile -parent . -title "Open a program" -filetypes {
-        {{ec programs} {.ec}} {{DROs} {.so .dro}} {{All files} *}
+        {{ec programs} {.ec}} {{kind2 programs} {.lus}} {{DROs} {.so .dro}} {{All files} *}
     }]
-    if {$path ne ""} {open_program $path}
+    if {$path eq ""} return
+    set node ""
+    if {[file readable $path] && ![is_dro $path]} {
+        package require Tessary::inline 2.0
+        lassign [tessary::inline::nodes $path] names main
+        if {[llength $names] > 1} {
+            set node [choose_node $path $names $main]
+            if {$node eq ""} return
+        }
+    }
+    open_program $path $node
+}
+
+# Asks which node of a file of several nodes to open, the --%MAIN node
+# (else the first) selected: the node chosen, "" when cancelled.
+proc ::tessary_sim::choose_node {path names main} {
+    variable chosen_node ""
+    set d .choose_node
+    destroy $d
+    toplevel $d
+    wm title $d "Open [file tail $path]"
+    wm transient $d .
+    ttk::label $d.l -text "[file tail $path] declares [llength $names] nodes: run which one?"
+    listbox $d.nodes -listvariable [namespace current]::node_names -height [expr {min(12, [llength $names])}] \
+        -exportselection 0
+    variable node_names $names
+    set at [expr {$main in $names ? [lsearch -exact $names $main] : 0}]
+    $d.nodes selection set $at
+    $d.nodes activate $at
+    $d.nodes see $at
+    set ok [list apply {{d} {
+        set ::tessary_sim::chosen_node [lindex $::tessary_sim::node_names [$d.nodes curselection]]
+        destroy $d
+    }} $d]
+    ttk::frame $d.b
+    ttk::button $d.b.ok -text Open -default active -command $ok
+    ttk::button $d.b.cancel -text Cancel -command [list destroy $d]
+    pack $d.b.ok $d.b.cancel -side left -padx 4
+    pack $d.l -padx 8 -pady {8 4} -anchor w
+    pack $d.nodes -padx 8 -fill both -expand 1
+    pack $d.b -pady 8
+    bind $d.nodes <Double-1> $ok
+    bind $d <Return> $ok
+    bind $d <Escape> [list destroy $d]
+    focus $d.nodes
+    tkwait window $d
+    return $chosen_node
 }
 
 # Stops what the program drives (run, replay, recordings) and deletes it.

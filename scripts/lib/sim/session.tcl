@@ -194,7 +194,9 @@ proc ::tessary_sim::forget_refresh {} {
 # naming the object; the outputs keep their values.
 proc ::tessary_sim::failed {message} {
     variable count
+    variable source_map
     regsub {^=> } $message "" message
+    if {$source_map ne ""} {set message [tessary::inline::placed $source_map $message]}
     if {![regexp {^step [0-9]+ } $message]} {set message "step [expr {$count + 1}]: $message"}
     say $message error
 }

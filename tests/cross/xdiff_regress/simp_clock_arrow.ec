@@ -1,9 +1,7 @@
 -- -simp folds (k => k), on the clock c, into the literal true. The -> of
--- y then starts with a literal, and brindle gives it the base clock, as it
--- gives every expression the clock of its first operand: its first instant
--- is the first step, not the first step where c is true (the third here),
--- where pre(y) is nil. The comparison of -simp leaves y out (see
--- SimpNarrowing in xdiff.py) and keeps o.
+-- y then starts with a literal: it takes the clock c of pre(y), its first
+-- operand that is not a constant, so its first instant is the first step
+-- where c is true (the third here), as in the program.
 -- inputs 1
 node n (
    i : int

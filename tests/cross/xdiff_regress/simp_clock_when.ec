@@ -1,9 +1,7 @@
 -- -simp folds (k => k), on the clock c, into the literal true; o then
--- samples (true -> pre(k)), which brindle puts on the base clock as it
--- starts with a literal, by d, which runs on c. brindle refuses
--- that program at load, as it refuses any when whose flow and clock are
--- not on one clock; the comparison of -simp expects that refusal here
--- (see SimpNarrowing in xdiff.py).
+-- samples (true -> pre(k)) by d, which runs on c. That -> takes the clock
+-- c of pre(k), its first operand that is not a constant, so the program
+-- loads and o is as in the program.
 -- inputs 1
 node n (
    i : bool

@@ -89,3 +89,34 @@ TEST(Csv, ReadingAFileNamesItInItsErrors) {
     EXPECT_STREQ(e.what(), "couldn't read \"/\": Is a directory");
   }
 }
+
+// A file is read in blocks: records, quoted fields, doubled quotes and CR LF
+// pairs that straddle a block's end read as they do from a text in memory,
+// and a last record without a line end says so.
+TEST(Csv, StreamReadsAcrossBlocks) {
+  std::string text = "#step,x\r\n";
+  for (int n = 0; n < 9000; n++) text += std::to_string(n) + ",\"a\"\"b\r\nc\"\r\n";
+  text += "\"" + std::string(70000, 'q') + "\",\"\"\"\"\r\n";
+  for (size_t pad = 0; pad < 3; pad++) {
+    std::string padded = std::string(pad, 'p') + text + "last,1";
+    std::string path = testing::TempDir() + "/stream.csv";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(padded.data(), 1, padded.size(), f);
+    fclose(f);
+    std::vector<CsvRecord> whole = csv_parse(padded);
+    CsvStream stream(path);
+    CsvRecord rec;
+    size_t k = 0;
+    while (stream.next(rec)) {
+      ASSERT_LT(k, whole.size());
+      EXPECT_EQ(rec.fields, whole[k].fields) << "record " << k << ", pad " << pad;
+      EXPECT_EQ(rec.line, whole[k].line);
+      EXPECT_EQ(rec.ended, k + 1 < whole.size());
+      k++;
+    }
+    EXPECT_EQ(k, 9003u);
+    EXPECT_TRUE(whole[9001].fields == (Fields{std::string(70000, 'q'), "\""}));
+    remove(path.c_str());
+  }
+}

@@ -86,4 +86,40 @@ TEST(Errors, VerboseLevelsAndPipeMarkers) {
   PIPE = 0;
 }
 
+// Each way in raises its kind, with the detail set where it is raised.
+TEST(Errors, KindsAndDetails) {
+  struct Case {
+    void (*raise)();
+    FailureKind kind;
+    const char* detail;
+    int status;
+  };
+  const Case cases[] = {
+      {[] { Error("bad %d", 3); }, FailureKind::ERROR, "bad 3", 1},
+      {[] { IError("file 'x.cc':\n%s", "oops"); }, FailureKind::INTERNAL, "file 'x.cc':\noops", 1},
+      {[] { internal_assertion("a.cc", 7, "void f()", "x > 0"); }, FailureKind::ASSERTION,
+       nullptr, ABORT_STATUS},
+      {[] { fatal("out of memory\n"); }, FailureKind::OTHER, "out of memory", 1},
+  };
+  ThrowingFatal guard;
+  for (const Case& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << "no failure";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.kind, c.kind) << e.what();
+      EXPECT_EQ(e.status, c.status) << e.what();
+      if (c.detail) {
+        EXPECT_EQ(e.detail, c.detail);
+      }
+    }
+  }
+  try {
+    internal_assertion("a.cc", 7, "void f()", "x > 0");
+  } catch (const FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find(": a.cc:7: void f(): Assertion `x > 0' failed.\n"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
