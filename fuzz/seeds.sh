@@ -2,7 +2,8 @@
 # Writes the generated named seeds of the fuzz corpora, fuzz/corpus/<target>/seeds/:
 # programs of the test generators (tests/gen/gen_ec.py for every target,
 # tests/gen/gen_trellic.py for trellic's, which reads structures, functions
-# and pragmas too) and the ec fixtures of the tests. The hand-written seeds
+# and pragmas too), the ec fixtures of the tests and, for -inline, the
+# examples of several nodes. The hand-written seeds
 # beside them (names not starting with gen_ or fixture_) are left alone.
 # Usage: bash fuzz/seeds.sh
 set -eu
@@ -18,7 +19,7 @@ gen_ec() {
   done
 }
 
-for target in trellic_parse_fuzz trellic_print_fuzz trellic_trans_fuzz; do
+for target in trellic_parse_fuzz trellic_print_fuzz trellic_trans_fuzz trellic_inline_fuzz; do
   seeds=$root/fuzz/corpus/$target/seeds
   mkdir -p "$seeds"
   rm -f "$seeds"/gen_* "$seeds"/fixture_*
@@ -28,6 +29,11 @@ for target in trellic_parse_fuzz trellic_print_fuzz trellic_trans_fuzz; do
     $gen_trellic "$seed" --nodes 2 --equations 4 --depth 3 --basic >"$seeds/gen_trellic_basic_$seed.ec"
   done
   cp "$root/tests/fixtures/ec/language.ec" "$seeds/fixture_language.ec"
+done
+
+# Programs of several nodes, for -inline.
+for example in "$root"/examples/inline/*.ec; do
+  cp "$example" "$root/fuzz/corpus/trellic_inline_fuzz/seeds/fixture_inline_$(basename "$example")"
 done
 
 seeds=$root/fuzz/corpus/brindle_run_fuzz/seeds

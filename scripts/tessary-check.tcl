@@ -4,10 +4,11 @@
 # tessary-run -properties replays (manual page: tessary-check(1)).
 #
 #   tessary-check ?options? PROGRAM.ec ?options?
-#       ?-node NAME? ?-property NAME ...? ?-depth N? ?-time S? ?-runs N?
+#       ?-node NAME? ?-dialect ec|kind2? ?-property NAME ...? ?-depth N? ?-time S? ?-runs N?
 #       ?-seed S? ?-range NAME=LO..HI ...? ?-overflow note|reject?
 #       ?-cex DIR? ?-trace DIR? ?-json FILE?
 #
+# PROGRAM is an ec file or a kind2 one (.lus), as tessary-run takes them.
 # One line per property on the standard output. Exit status: 1 when a
 # property is falsified, nil or divides by zero; 0 otherwise (the tool never
 # says valid); 2 for a usage or load error (the message on the standard
@@ -27,11 +28,11 @@ package require Tessary 2.0
 package require Tessary::properties 2.0
 
 namespace eval check {
-    variable usage "usage: tessary-check ?-node NAME? ?-property NAME? ?-depth N? ?-time S?\
+    variable usage "usage: tessary-check ?-node NAME? ?-dialect ec|kind2? ?-property NAME? ?-depth N? ?-time S?\
 ?-runs N? ?-seed S? ?-range NAME=LO..HI? ?-overflow note|reject? ?-cex DIR? ?-trace DIR?\
 ?-json FILE? PROGRAM.ec"
     # Options that take a value, and those that may be given more than once.
-    variable valued {-node -property -depth -time -runs -seed -range -overflow -cex -trace -json}
+    variable valued {-node -dialect -property -depth -time -runs -seed -range -overflow -cex -trace -json}
     variable repeated {-property -range}
     variable opt [dict create -depth 50 -seed 1 -overflow note -cex . -property {} -range {}]
     variable obj ::check::program
@@ -117,18 +118,19 @@ proc check::load_program {} {
     set file [dict get $opt program]
     if {![file readable $file] || [file isdirectory $file]} { load_error "can't read '$file'" }
     set path [file normalize $file]
-    # A one-node file whose properties are expressions: trellic -inline
-    # writes them as the flows _prop_1, _prop_2, ...
-    if {![given -node] && [tessary::properties::needs_inline $path]
-        && [set node [tessary::properties::only_node $path]] ne ""} {
-        dict set opt -node $node
-    }
-    if {[given -node]} {
-        package require Tessary::inline 2.0
-        if {[catch {tessary::inline::expand $file [dict get $opt -node]} said]} {
-            load_error "can't expand node [dict get $opt -node] of '$file': $said"
+    # kind2's language always goes through trellic -inline, ec when a node
+    # is named or the file has several nodes or properties (node "-": the
+    # one trellic chooses); trellic writes each property as a bool flow.
+    package require Tessary::inline 2.0
+    set dialect [expr {[given -dialect] ? [dict get $opt -dialect]
+                       : [tessary::inline::dialect_of $file]}]
+    if {[given -node] || $dialect eq "kind2" || [tessary::inline::wanted $path]} {
+        set node [expr {[given -node] ? [dict get $opt -node] : "-"}]
+        if {[catch {tessary::inline::expand $file $node $dialect} said]} {
+            load_error "can't expand node $node of '$file': $said"
         }
         set path $said
+        dict set opt expanded 1
     }
     # Line numbers of the pragmas are those of the file given.
     set all [dict merge [tessary::properties::lines $path] \
@@ -136,17 +138,21 @@ proc check::load_program {} {
     set chosen [dict get $opt -property]
     if {![llength $chosen]} { set chosen [dict keys $all] }
     if {![llength $chosen]} {
-        if {[given -node]} { file delete -force $path }
+        if {[given expanded]} { file delete -force $path }
         load_error "'$file' has no property"
     }
     set props {}
     foreach name $chosen {
-        dict set props $name [expr {[dict exists $all $name] ? [dict get $all $name] : "?"}]
+        if {![dict exists $all $name]} {
+            if {[given expanded]} { file delete -force $path }
+            load_error "'$file' has no property '$name'"
+        }
+        dict set props $name [dict get $all $name]
     }
     dict set opt loaded $path
-    set failed [catch {ecload $obj $path -observe [dict keys $props]} message options]
+    set failed [catch {ecload $obj $path -quiet -observe [dict keys $props]} message options]
     if {$failed} {
-        if {[given -node]} { file delete -force $path }
+        if {[given expanded]} { file delete -force $path }
         set code [dict get $options -errorcode]
         if {[lrange $code 0 1] eq {TESSARY LOAD}} { set message [lindex $code 2] }
         load_error "can't load '$file': [string trimright $message \n]"
@@ -280,7 +286,7 @@ proc check::main {argv} {
                              depth $depth seconds [dict get $p seconds] cex $cex]
     }
     if {[given -json]} { write_json [dict get $opt -json] $records }
-    if {[given -node]} { file delete -force [dict get $opt loaded] }
+    if {[given expanded]} { file delete -force [dict get $opt loaded] }
     exit [expr {$bad ? 1 : 0}]
 }
 

@@ -30,25 +30,3 @@ proc ::tessary::properties::lines {path} {
     return $found
 }
 
-# Whether the ec file at path states a property as an expression
-# ("--%PROPERTY <expression>;") that no "-- _prop_k: PROPERTY" comment
-# stands for yet: such a file goes through trellic -inline first.
-proc ::tessary::properties::needs_inline {path} {
-    if {[catch {open [file normalize $path]} channel]} { return 0 }
-    set text [read $channel]
-    close $channel
-    if {[regexp -line {^\s*--\s*_prop_\d+: PROPERTY } $text]} { return 0 }
-    foreach {- body} [regexp -all -inline -line {^\s*--%PROPERTY\s+(.*)$} $text] {
-        if {![regexp {^[A-Za-z_][A-Za-z0-9_]*\s*;} $body]} { return 1 }
-    }
-    return 0
-}
-
-# The node of a one-node ec file at path ("" when there is not exactly one).
-proc ::tessary::properties::only_node {path} {
-    if {[catch {open [file normalize $path]} channel]} { return "" }
-    set text [read $channel]
-    close $channel
-    set nodes [regexp -all -inline -line {^\s*node\s+([A-Za-z_][A-Za-z0-9_]*)} $text]
-    expr {[llength $nodes] == 2 ? [lindex $nodes 1] : ""}
-}

@@ -108,6 +108,16 @@ int checker::of(const type_exp& t) {
     case BoolType: return Bool;
     case IntType: return Int;
     case RealType: return Real;
+    // The machine integers the expansion keeps are those the simulator's
+    // int holds (narrower ones wrapped into it).
+    case Int8Type:
+    case Int16Type:
+    case Int32Type:
+    case Int64Type:
+    case Uint8Type:
+    case Uint16Type:
+    case Uint32Type:
+    case Uint64Type: return Int;
     case TypeId: break;
   }
   return named(t.id.str());

@@ -162,8 +162,8 @@ TEST_F(DetailedStep, NestedStepIsRefusedWhileADialogWaits) {
   eval("set action {lappend ::nested [catch {p step} m] $m [catch {p reset}] [p nb_ins]}");
   eval("p step");
   EXPECT_EQ(eval("set nested"),
-            "1 {RPExeMng: bad `p' call\n=> step refused: a step of this object is waiting for a "
-            "dialog answer} 1 1");
+            "1 {RPExeMng: bad `p' call\n=> step refused: a step of this object is in progress "
+            "(called from a variable trace or a timer)} 1 1");
   EXPECT_EQ(program->init_steps, 1);
   eval("set action {}; p step");  // usable again afterwards
   EXPECT_EQ(program->end_steps, 2);
