@@ -59,8 +59,7 @@ proc ::tessary_sim::load {path} {
     set kind [expr {[file readable $path] && [is_dro $path] ? "dro" : "ec"}]
     if {$kind eq "ec"} {
         # -observe all has every local computed at every step, so that the
-        # history holds them all; a loader that does not know it ignores
-        # the words after the file.
+        # history holds them all, those no output needs included.
         ecload $o $path -hold -observe all
     } else {
         droload $o $path
