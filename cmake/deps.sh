@@ -7,11 +7,12 @@ set -eu
 # tcllib gives the shipped scripts csv and cmdline, tklib the window's
 # scrolled panels and tooltips; gtkwave's vcd2fst and fst2vcd read the
 # recorded waveforms back in the tests; x11-apps (xwd) and imagemagick
-# (convert) take the simulator window's screenshot; GNU parallel runs
-# tessary-check campaigns (a test runs one with two local jobs).
+# (convert) take the simulator window's screenshot; libtk-img (Img) writes
+# the chronogram as PNG; GNU parallel runs tessary-check campaigns (a test
+# runs one with two local jobs).
 packages="cmake make g++ flex bison tcl-dev tk xvfb xauth libgtest-dev googletest
           clang libclang-rt-14-dev python3 mandoc man-db bc time tcllib tklib gtkwave
-          x11-apps imagemagick parallel valgrind"
+          x11-apps imagemagick libtk-img parallel valgrind"
 missing=""
 for p in $packages; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -22,7 +22,8 @@ stage=$work/stage prefix=/opt/tessary-test
 DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 root=$stage$prefix
 for f in bin/trellic bin/quorlet bin/tessary-run bin/tessary-sim bin/tessary-check bin/tessary-collect lib/tcltk/tessary2.0/libbrindle.so \
-         lib/tcltk/tessary2.0/pkgIndex.tcl lib/tcltk/tessary2.0/inline.tcl lib/tcltk/tessary2.0/properties.tcl include/tessary/dro_desc.h share/man/man1/trellic.1 \
+         lib/tcltk/tessary2.0/pkgIndex.tcl lib/tcltk/tessary2.0/inline.tcl lib/tcltk/tessary2.0/properties.tcl \
+         lib/tcltk/tessary2.0/sim/window.tcl include/tessary/dro_desc.h share/man/man1/trellic.1 \
          share/man/man1/quorlet.1 share/man/man1/tessary-run.1 share/man/man1/tessary-sim.1 share/man/man1/tessary-check.1 share/man/man1/tessary-collect.1 share/man/mann/Tessary.n; do
   [ -f "$root/$f" ] || fail "not installed: $prefix/$f"
 done

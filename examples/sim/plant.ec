@@ -1,0 +1,116 @@
+-- A plant controller of 33 inputs and 31 outputs with long names, the
+-- kind of program the simulator window is tried on (generated once).
+node plant_controller(
+  pump_0_reports_failure_acknowledged : bool;
+  valve_1_measured_flow_setpoint : int;
+  level_sensor_2_temperature_reading_celsius : real;
+  steam_sensor_3_reports_failure_acknowledged : bool;
+  burner_4_measured_flow_setpoint : int;
+  feedwater_line_5_temperature_reading_celsius : real;
+  safety_relay_6_reports_failure_acknowledged : bool;
+  pressure_gauge_7_measured_flow_setpoint : int;
+  pump_8_temperature_reading_celsius : real;
+  valve_9_reports_failure_acknowledged : bool;
+  level_sensor_10_measured_flow_setpoint : int;
+  steam_sensor_11_temperature_reading_celsius : real;
+  burner_12_reports_failure_acknowledged : bool;
+  feedwater_line_13_measured_flow_setpoint : int;
+  safety_relay_14_temperature_reading_celsius : real;
+  pressure_gauge_15_reports_failure_acknowledged : bool;
+  pump_16_measured_flow_setpoint : int;
+  valve_17_temperature_reading_celsius : real;
+  level_sensor_18_reports_failure_acknowledged : bool;
+  steam_sensor_19_measured_flow_setpoint : int;
+  burner_20_temperature_reading_celsius : real;
+  feedwater_line_21_reports_failure_acknowledged : bool;
+  safety_relay_22_measured_flow_setpoint : int;
+  pressure_gauge_23_temperature_reading_celsius : real;
+  pump_24_reports_failure_acknowledged : bool;
+  valve_25_measured_flow_setpoint : int;
+  level_sensor_26_temperature_reading_celsius : real;
+  steam_sensor_27_reports_failure_acknowledged : bool;
+  burner_28_measured_flow_setpoint : int;
+  feedwater_line_29_temperature_reading_celsius : real;
+  safety_relay_30_reports_failure_acknowledged : bool;
+  pressure_gauge_31_measured_flow_setpoint : int;
+  pump_32_temperature_reading_celsius : real
+) returns (
+  pump_0_operating_mode_is_degraded : bool;
+  valve_1_cumulated_command_count : int;
+  level_sensor_2_smoothed_output_estimate : real;
+  steam_sensor_3_operating_mode_is_degraded : bool;
+  burner_4_cumulated_command_count : int;
+  feedwater_line_5_smoothed_output_estimate : real;
+  safety_relay_6_operating_mode_is_degraded : bool;
+  pressure_gauge_7_cumulated_command_count : int;
+  pump_8_smoothed_output_estimate : real;
+  valve_9_operating_mode_is_degraded : bool;
+  level_sensor_10_cumulated_command_count : int;
+  steam_sensor_11_smoothed_output_estimate : real;
+  burner_12_operating_mode_is_degraded : bool;
+  feedwater_line_13_cumulated_command_count : int;
+  safety_relay_14_smoothed_output_estimate : real;
+  pressure_gauge_15_operating_mode_is_degraded : bool;
+  pump_16_cumulated_command_count : int;
+  valve_17_smoothed_output_estimate : real;
+  level_sensor_18_operating_mode_is_degraded : bool;
+  steam_sensor_19_cumulated_command_count : int;
+  burner_20_smoothed_output_estimate : real;
+  feedwater_line_21_operating_mode_is_degraded : bool;
+  safety_relay_22_cumulated_command_count : int;
+  pressure_gauge_23_smoothed_output_estimate : real;
+  pump_24_operating_mode_is_degraded : bool;
+  valve_25_cumulated_command_count : int;
+  level_sensor_26_smoothed_output_estimate : real;
+  steam_sensor_27_operating_mode_is_degraded : bool;
+  burner_28_cumulated_command_count : int;
+  feedwater_line_29_smoothed_output_estimate : real;
+  safety_relay_30_operating_mode_is_degraded : bool
+);
+var
+  pre_alarm_0 : bool;
+  pre_alarm_1 : bool;
+  pre_alarm_2 : bool;
+  pre_alarm_3 : bool;
+  _prop_1 : bool;
+  _prop_2 : bool;
+let
+  pre_alarm_0 = false -> pre pump_0_reports_failure_acknowledged;
+  pre_alarm_1 = false -> pre steam_sensor_3_reports_failure_acknowledged;
+  pre_alarm_2 = false -> pre safety_relay_6_reports_failure_acknowledged;
+  pre_alarm_3 = false -> pre valve_9_reports_failure_acknowledged;
+  pump_0_operating_mode_is_degraded = pump_0_reports_failure_acknowledged or pre_alarm_0;
+  valve_1_cumulated_command_count = 0 -> pre valve_1_cumulated_command_count + valve_1_measured_flow_setpoint;
+  level_sensor_2_smoothed_output_estimate = 0.0 -> 0.5 * pre level_sensor_2_smoothed_output_estimate + 0.5 * level_sensor_2_temperature_reading_celsius;
+  steam_sensor_3_operating_mode_is_degraded = steam_sensor_3_reports_failure_acknowledged or pre_alarm_3;
+  burner_4_cumulated_command_count = 0 -> pre burner_4_cumulated_command_count + burner_4_measured_flow_setpoint;
+  feedwater_line_5_smoothed_output_estimate = 0.0 -> 0.5 * pre feedwater_line_5_smoothed_output_estimate + 0.5 * feedwater_line_5_temperature_reading_celsius;
+  safety_relay_6_operating_mode_is_degraded = safety_relay_6_reports_failure_acknowledged or pre_alarm_2;
+  pressure_gauge_7_cumulated_command_count = 0 -> pre pressure_gauge_7_cumulated_command_count + pressure_gauge_7_measured_flow_setpoint;
+  pump_8_smoothed_output_estimate = 0.0 -> 0.5 * pre pump_8_smoothed_output_estimate + 0.5 * pump_8_temperature_reading_celsius;
+  valve_9_operating_mode_is_degraded = valve_9_reports_failure_acknowledged or pre_alarm_1;
+  level_sensor_10_cumulated_command_count = 0 -> pre level_sensor_10_cumulated_command_count + level_sensor_10_measured_flow_setpoint;
+  steam_sensor_11_smoothed_output_estimate = 0.0 -> 0.5 * pre steam_sensor_11_smoothed_output_estimate + 0.5 * steam_sensor_11_temperature_reading_celsius;
+  burner_12_operating_mode_is_degraded = burner_12_reports_failure_acknowledged or pre_alarm_0;
+  feedwater_line_13_cumulated_command_count = 0 -> pre feedwater_line_13_cumulated_command_count + feedwater_line_13_measured_flow_setpoint;
+  safety_relay_14_smoothed_output_estimate = 0.0 -> 0.5 * pre safety_relay_14_smoothed_output_estimate + 0.5 * safety_relay_14_temperature_reading_celsius;
+  pressure_gauge_15_operating_mode_is_degraded = pressure_gauge_15_reports_failure_acknowledged or pre_alarm_3;
+  pump_16_cumulated_command_count = 0 -> pre pump_16_cumulated_command_count + pump_16_measured_flow_setpoint;
+  valve_17_smoothed_output_estimate = 0.0 -> 0.5 * pre valve_17_smoothed_output_estimate + 0.5 * valve_17_temperature_reading_celsius;
+  level_sensor_18_operating_mode_is_degraded = level_sensor_18_reports_failure_acknowledged or pre_alarm_2;
+  steam_sensor_19_cumulated_command_count = 0 -> pre steam_sensor_19_cumulated_command_count + steam_sensor_19_measured_flow_setpoint;
+  burner_20_smoothed_output_estimate = 0.0 -> 0.5 * pre burner_20_smoothed_output_estimate + 0.5 * burner_20_temperature_reading_celsius;
+  feedwater_line_21_operating_mode_is_degraded = feedwater_line_21_reports_failure_acknowledged or pre_alarm_1;
+  safety_relay_22_cumulated_command_count = 0 -> pre safety_relay_22_cumulated_command_count + safety_relay_22_measured_flow_setpoint;
+  pressure_gauge_23_smoothed_output_estimate = 0.0 -> 0.5 * pre pressure_gauge_23_smoothed_output_estimate + 0.5 * pressure_gauge_23_temperature_reading_celsius;
+  pump_24_operating_mode_is_degraded = pump_24_reports_failure_acknowledged or pre_alarm_0;
+  valve_25_cumulated_command_count = 0 -> pre valve_25_cumulated_command_count + valve_25_measured_flow_setpoint;
+  level_sensor_26_smoothed_output_estimate = 0.0 -> 0.5 * pre level_sensor_26_smoothed_output_estimate + 0.5 * level_sensor_26_temperature_reading_celsius;
+  steam_sensor_27_operating_mode_is_degraded = steam_sensor_27_reports_failure_acknowledged or pre_alarm_3;
+  burner_28_cumulated_command_count = 0 -> pre burner_28_cumulated_command_count + burner_28_measured_flow_setpoint;
+  feedwater_line_29_smoothed_output_estimate = 0.0 -> 0.5 * pre feedwater_line_29_smoothed_output_estimate + 0.5 * feedwater_line_29_temperature_reading_celsius;
+  safety_relay_30_operating_mode_is_degraded = safety_relay_30_reports_failure_acknowledged or pre_alarm_2
+    or not (_prop_1 and _prop_2);
+  _prop_1 = valve_1_cumulated_command_count >= 0;
+  _prop_2 = not (pump_0_reports_failure_acknowledged and safety_relay_6_reports_failure_acknowledged);
+tel
