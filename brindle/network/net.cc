@@ -27,10 +27,11 @@ bool is_commutative(int n) {
          n == TIMES_n;
 }
 
-int take_a_key() {
-  static int last_key = 0;
-  return ++last_key;
-}
+static int last_key = 0;
+
+int take_a_key() { return ++last_key; }
+
+void reset_keys() { last_key = 0; }
 
 // ---------------------------------------------------------------- pool
 

@@ -84,6 +84,9 @@ void net_pool_release();
 
 // Process-wide annotation keys: 1, 2, 3, ... on successive calls.
 int take_a_key();
+// Part of the process reset (programs/process_state.h): keys count from 1
+// again, so no expression made before may be used after.
+void reset_keys();
 
 // One annotation of an expression; lists are kept in decreasing key order.
 struct ExpInfo {
