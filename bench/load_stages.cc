@@ -46,26 +46,6 @@ void stage(const char* name) {
   last_kb = resident_kb();
 }
 
-// The interface registration of NetInterface::init.
-void register_interface(EcExec& x) {
-  NormNet* net = x.net;
-  x.input_exps = new Exp*[net->nb_inputs + 1];
-  x.input_syms = new int[net->nb_inputs + 1];
-  for (IntList* l = net->inputs; l; l = l->next) x.add_input(net->norm(l->value), l->value);
-  x.output_exps = new Exp*[net->nb_outputs + 1];
-  x.output_syms = new int[net->nb_outputs + 1];
-  for (IntList* l = net->outputs; l; l = l->next) x.add_output(net->norm(l->value), l->value);
-  x.assert_exps = new Exp*[net->nb_assertions + 1];
-  for (IntList* l = net->assertions; l; l = l->next) x.add_assert(net->norm(l->value));
-  x.local_exps = new Exp*[net->nb_locals + 1];
-  x.local_syms = new int[net->nb_locals + 1];
-  for (IntList* l = net->locals; l; l = l->next) {
-    Exp* e = net->norm(l->value);
-    if (e->nature == IF_n && e->args[2] == net->bottom_exp) e = e->args[1];
-    if (e->nb_args > 0) x.add_local(e, l->value);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +72,7 @@ int main(int argc, char** argv) {
   stage("minimisation");
   net->make_boxes();
   stage("sharing");
-  register_interface(*x);
+  x->register_interface();
   stage("interface");
   if (x->init_exe() != 0) return 1;
   stage("compilation");

@@ -20,9 +20,7 @@ EcExec::~EcExec() {
 }
 
 int EcExec::init(const char* path, SymbolTable* table) {
-  if (NetInterface::init(path, table, 0, 0) != 0) return 1;
-  if (resolve_observed() != 0) return 1;
-  return init_exe();
+  return NetInterface::init(path, table, 0, 0);
 }
 
 int EcExec::resolve_observed() {

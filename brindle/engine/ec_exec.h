@@ -40,20 +40,26 @@ class EcExec : public NetInterface {
   // Their value and clock items: roots as the outputs' and assertions' are
   // for an abort or a reset.
   std::vector<EvalItem*> observe_items;
-  std::string observe_unknown;    // a name that is no local (init failed)
+  std::string observe_unknown;  // a name that is no local (init failed)
 
   EcExec();
   EcExec(const char* path, SymbolTable* table);
   ~EcExec() override;
 
-  // Reads, normalises and compiles path; 0 on success, 1 on failure.
+  // Loads path with every pass of NetInterface::init, minimised; 0 on
+  // success, 1 on failure.
   int init(const char* path, SymbolTable* table);
-  // Compiles the registered expressions into items and fixes their order.
-  // Needs a loaded interface; 0 on success, 1 on failure (message written).
+  // Compilation.  Needs: a registered interface and the observed locals.
+  // Changes: one item per distinct expression, in store, in an order fixed
+  // here; the root arrays and memories.  0 on success, 1 on failure
+  // (message written).
   int init_exe();
-  // Fills observe_syms from observe_all and observe_names; 1 when a name is
-  // no declared local (observe_unknown holds it).
+  // Observe.  Needs: the network read (its locals declared).  Changes:
+  // observe_syms from observe_all and observe_names; 1 when a name is no
+  // declared local (observe_unknown holds it).
   int resolve_observed();
+  int observe() override { return resolve_observed(); }
+  int compile() override { return init_exe(); }
   // The item of a compiled expression, or null.
   EvalItem* exp_to_eval_item(Exp* e);
 

@@ -49,11 +49,14 @@ int EvalItem::extern_type_name() {
 
 // The walks below use one reusable stack so that deep graphs need no
 // recursion (and, after the first walk, no allocation).
+static std::vector<EvalItem*> shared_walk_stack;
+
 static std::vector<EvalItem*>& walk_stack() {
-  static std::vector<EvalItem*> stack;
-  stack.clear();
-  return stack;
+  shared_walk_stack.clear();
+  return shared_walk_stack;
 }
+
+void release_walk_stack() { std::vector<EvalItem*>().swap(shared_walk_stack); }
 
 // Back to the creation state, through every operand computed since the last
 // reset; items with mark 0 stop the walk.

@@ -183,6 +183,10 @@ class ItemStore {
   size_t size = 0;
 };
 
+// Part of the process reset (programs/process_state.h): gives back the
+// memory of the stack the item walks share.
+void release_walk_stack();
+
 // Brings the items of runs[0..n) up to date for step m, in order, by the
 // step-mark rule.  Needs every operand of an item that is not a memory to be
 // up to date for m or to come earlier.  `fresh` tells that no item of the

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <new>
 
+#include "network/net_print.h"
 #include "support/errors.h"
 #include "support/pty.h"
 
@@ -272,7 +273,7 @@ const ItemMaker* ItemCompiler::choose_call(Exp* e, ItemArgs& a, std::vector<Exp*
   size_t size = 0;
   if (FILE* text = open_memstream(&decl, &size)) {
     PtyStream s(text, 80, nullptr);  // closes text
-    exe.print_func_decl(e->index, &s);
+    print_func_decl(&s, *exe.net, e->index);
   }
   Diagnostic("Unsupported function :\n%s", decl ? decl : "");
   free(decl);

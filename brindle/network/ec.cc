@@ -308,15 +308,21 @@ IntList* pair(int a, int b) {
   return new IntList(v, 2);
 }
 
+void declare_function(Net* net, int name, int unsafe, IntList* in_params, IntList* out_params) {
+  net->add_usr_func(name, unsafe, net->define_type(type_names(in_params)),
+                    net->define_type(type_names(out_params)), in_params, out_params);
+}
+
 // Declares a conversion function (x : from) returns (y : to) once per network.
-int conversion(EcReader* r, bool* needed, const char* name, const char* from, const char* to) {
-  int f = r->symbols->add("%s", name);
+int conversion(Net* net, SymbolTable* symbols, bool* needed, const char* name, const char* from,
+               const char* to) {
+  int f = symbols->add("%s", name);
   if (*needed) {
     *needed = false;
-    if (!r->net->get_func_info(f)) {
-      IntList* in = pair(r->symbols->add("x"), r->symbols->add("%s", from));
-      IntList* out = pair(r->symbols->add("y"), r->symbols->add("%s", to));
-      ec_reader::add_function(r, f, 0, in, out);
+    if (!net->get_func_info(f)) {
+      IntList* in = pair(symbols->add("x"), symbols->add("%s", from));
+      IntList* out = pair(symbols->add("y"), symbols->add("%s", to));
+      declare_function(net, f, 0, in, out);
     }
   }
   return f;
@@ -341,20 +347,37 @@ static FILE* open_source(const char* path) {
   return f;
 }
 
-int EcParse(Net* n, SymbolTable* t, const char* path) {
+int EcRead(Net* n, SymbolTable* t, const char* path, CheckSource* source) {
   FILE* f = open_source(path);
   if (!f) {
     Diagnostic("EcParse : Can't open file '%s'\n", path);
     return 1;
   }
   EcReader r(f, n, t);
-  r.source.to_real = [&r](Exp* e) { return ec_reader::int_to_real(&r, e); };
   advance(&r);
   int status = ec_parse(&r);
   n->fix_lists();
-  if (status == 0) n->clock_constants();
-  if (status == 0 && type_check) check_types(n, r.source);
+  *source = std::move(r.source);
+  // The check outlives the reader: the conversion is looked up in the
+  // network, where the reader may have declared it already.
+  source->to_real = [n, t](Exp* e) {
+    bool needed = true;
+    return new Exp(CALL_n, e, conversion(n, t, &needed, "int2real", "int", "real"));
+  };
   return status;
+}
+
+void EcCheck(Net* n, const CheckSource& source) {
+  if (type_check) check_types(n, source);
+}
+
+int EcParse(Net* n, SymbolTable* t, const char* path) {
+  CheckSource source;
+  int status = EcRead(n, t, path, &source);
+  if (status != 0) return status;
+  n->clock_constants();
+  EcCheck(n, source);
+  return 0;
 }
 
 static const char* code_text(int code) {
@@ -452,11 +475,13 @@ Exp* call(EcReader* r, int f, Exp* arg) {
 }
 
 Exp* int_to_real(EcReader* r, Exp* e) {
-  return new Exp(CALL_n, e, conversion(r, &r->need_int2real, "int2real", "int", "real"));
+  return new Exp(CALL_n, e,
+                 conversion(r->net, r->symbols, &r->need_int2real, "int2real", "int", "real"));
 }
 
 Exp* real_to_int(EcReader* r, Exp* e) {
-  return new Exp(CALL_n, e, conversion(r, &r->need_real2int, "real2int", "real", "int"));
+  return new Exp(CALL_n, e,
+                 conversion(r->net, r->symbols, &r->need_real2int, "real2int", "real", "int"));
 }
 
 static void add_input(Net* net, int s, EcType* t, int c) { net->add_input(s, t, c); }
@@ -478,9 +503,7 @@ void add_consts(EcReader* r, IntList* names, int type, int clock, int line) {
 }
 
 void add_function(EcReader* r, int name, int unsafe, IntList* in_params, IntList* out_params) {
-  Net* net = r->net;
-  net->add_usr_func(name, unsafe, net->define_type(type_names(in_params)),
-                    net->define_type(type_names(out_params)), in_params, out_params);
+  declare_function(r->net, name, unsafe, in_params, out_params);
 }
 
 void extern_node(EcReader* r, int name, IntList* in_params, IntList* out_params) {

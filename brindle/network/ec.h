@@ -15,13 +15,24 @@
 #include <cstddef>
 
 #include "network/net.h"
+#include "network/net_check.h"
 #include "support/intlist.h"
 #include "support/symbols.h"
 
 // Reads the ec file at path into net: 0 for a valid program, 1 on a syntax
 // error (or an unopenable file), 2 when the parser's stack is exhausted.
-// Errors of declaration and of type are fatal (errors.h).
+// Errors of declaration and of type are fatal (errors.h).  The reading,
+// the clocks of constants (Net::clock_constants) and the type check in one.
 int EcParse(Net* net, SymbolTable* symbols, const char* path);
+
+// The reading pass alone, for a load that runs the others itself.
+// Needs: a network fresh from NetInit over symbols.
+// Changes: fills net (declarations, equations, assertions, lists fixed) and
+// source (what the type check needs; valid as long as net and symbols).
+// Answers as EcParse; declaration errors are fatal.
+int EcRead(Net* net, SymbolTable* symbols, const char* path, CheckSource* source);
+// The type check pass (net_check.h), unless set_type_check turned it off.
+void EcCheck(Net* net, const CheckSource& source);
 
 // Whether EcParse type-checks what it read (on by default). The test tools
 // that show the reader's raw network turn it off; it is process-wide, like

@@ -27,10 +27,11 @@ bool is_commutative(int n) {
          n == TIMES_n;
 }
 
-int take_a_key() {
-  static int last_key = 0;
-  return ++last_key;
-}
+static int last_key = 0;
+
+int take_a_key() { return ++last_key; }
+
+void reset_keys() { last_key = 0; }
 
 // ---------------------------------------------------------------- pool
 
@@ -268,13 +269,13 @@ void Net::fix_lists() {
   for (EcType* t = types; t; t = t->next) fix_list(t->consts);
 }
 
-IdentInfo* Net::get_ident_info(int sym) {
+IdentInfo* Net::get_ident_info(int sym) const {
   if (sym <= 0 || !infos) return nullptr;
   SymbolInfo* i = *(*infos)[sym];
   return i && !i->is_func ? static_cast<IdentInfo*>(i) : nullptr;
 }
 
-FuncInfo* Net::get_func_info(int sym) {
+FuncInfo* Net::get_func_info(int sym) const {
   if (sym <= 0 || !infos) return nullptr;
   SymbolInfo* i = *(*infos)[sym];
   return i && i->is_func ? static_cast<FuncInfo*>(i) : nullptr;

@@ -84,6 +84,9 @@ void net_pool_release();
 
 // Process-wide annotation keys: 1, 2, 3, ... on successive calls.
 int take_a_key();
+// Part of the process reset (programs/process_state.h): keys count from 1
+// again, so no expression made before may be used after.
+void reset_keys();
 
 // One annotation of an expression; lists are kept in decreasing key order.
 struct ExpInfo {
@@ -143,12 +146,6 @@ class Exp {
   void put_int_info(int key, int v);
   void* get_ptr_info(int key) const;
   int get_int_info(int key) const;
-
-  // Printing (defined with the network printers, net_interface.cc).
-  void print(PtyStream* s, SymbolTable* symbols);
-  void print_def(PtyStream* s, SymbolTable* symbols);
-  void Iprint(PtyStream* s, SymbolTable* symbols);
-  void Iprint_def(PtyStream* s, SymbolTable* symbols);
 
  private:
   void clear(ExpNature n, int count);
@@ -240,7 +237,6 @@ struct FuncInfo : SymbolInfo {
 
   FuncInfo();
   NET_POOLED
-  static void print_params(IntList* params, SymbolTable* symbols, PtyStream* s);
 };
 
 // Per-symbol information slots, chunks of 200, zero-filled.
@@ -291,9 +287,9 @@ class Net {
   // int, real, true (the base clock), false, bottom, nil.
   void NetInit(SymbolTable* t);
 
-  IdentInfo* get_ident_info(int sym);  // null when none (or a function)
-  FuncInfo* get_func_info(int sym);    // null when none (or a variable)
-  const char* symbol(int sym) { return symbols->symbol(sym); }
+  IdentInfo* get_ident_info(int sym) const;  // null when none (or a function)
+  FuncInfo* get_func_info(int sym) const;    // null when none (or a variable)
+  const char* symbol(int sym) const { return symbols->symbol(sym); }
 
   EcType* define_type(int name);
   EcType* define_type(IntList* names);
@@ -336,21 +332,6 @@ class Net {
   // the clock on which the `when`'s clock runs), copying one used on two
   // clocks. Needs every equation in place.
   void clock_constants();
-
-  // Printers (defined with the network printers, net_interface.cc).
-  void print_exp(Exp* e);
-  void print_exp(PtyStream* s, Exp* e);
-  void print_exp_def(Exp* e);
-  void print_exp_def(PtyStream* s, Exp* e);
-  void print_func_decl(int f, PtyStream* s);
-  void print_func_list(IntList* l, PtyStream* s);
-  void print_ident_list(IntList* l, PtyStream* s);
-  void print_clocked_ident_list(IntList* l, PtyStream* s);
-  void print_all_clocked_ident_list(IntList* l, PtyStream* s);
-  void print_ident_def(IntList* l, PtyStream* s);
-  void print_assert_def(IntList* l, PtyStream* s);
-  void print_ec();
-  void print_lus();
 
  private:
   // Last cell of each declaration list, keyed by the list's head field.

@@ -26,9 +26,10 @@ struct HeldPort {
   bool input;
 };
 
-// Needs a network filled and checked by the reader (EcParse), before
-// normalisation. Changes: the moved ports' declarations (mode, position,
-// definition of a held input; the INPUT_n leaf of an input becomes a
-// reference), the input, output and local lists and counts, and adds one
-// constant per abstract type held. Answers the ports moved, inputs first.
+// Needs a network filled and checked by the reader (EcParse, or EcRead
+// and EcCheck), before normalisation. Changes: the moved ports'
+// declarations (mode, position, definition of a held input; the INPUT_n
+// leaf of an input becomes a reference), the input, output and local lists
+// and counts, and adds one constant per abstract type held. Answers the
+// ports moved, inputs first.
 std::vector<HeldPort> hold_declared_ports(Net* net);

@@ -1,9 +1,8 @@
-// Program interface of a loaded ec node, network printers and control
-// analysis (see net_interface.h).
+// Program interface of a loaded ec node and control analysis (see
+// net_interface.h).
 //
-// Expression graphs can be a million levels deep, so every walk here runs
-// on an explicit stack: the printer pushes the pieces of a form in reverse
-// order, the order and control walks keep their own frames.
+// Expression graphs can be a million levels deep, so the order and control
+// walks run on explicit stacks of their own.
 #include "network/net_interface.h"
 
 #include <algorithm>
@@ -12,385 +11,6 @@
 #include "network/ec.h"
 #include "support/errors.h"
 #include "support/pty.h"
-
-int Iprint_current_mark = 0;
-
-// --- expression printing -----------------------------------------------------
-
-namespace {
-
-// One pending piece of output.
-struct PrintStep {
-  enum Kind { EXP, DEF, TEXT, UNMARK, TERM, CONSTANT } kind;
-  Exp* e;
-  const char* text;
-  int term;
-};
-
-class ExpPrinter {
- public:
-  ExpPrinter(PtyStream* s, SymbolTable* symbols, bool guarded)
-      : s(s), symbols(symbols), guarded(guarded) {}
-
-  void run(Exp* e, bool def) {
-    todo.push_back({def ? PrintStep::DEF : PrintStep::EXP, e, nullptr, 0});
-    while (!todo.empty()) {
-      PrintStep step = todo.back();
-      todo.pop_back();
-      perform(step);
-    }
-  }
-
- private:
-  PtyStream* s;
-  SymbolTable* symbols;
-  bool guarded;
-  std::vector<PrintStep> todo;
-  std::vector<PrintStep> form;  // the pieces of one form, in order
-
-  void text(const char* t) { form.push_back({PrintStep::TEXT, nullptr, t, 0}); }
-  void exp(Exp* e) { form.push_back({PrintStep::EXP, e, nullptr, 0}); }
-  void piece(PrintStep::Kind k, Exp* e, int term) { form.push_back({k, e, nullptr, term}); }
-
-  void perform(const PrintStep& step) {
-    switch (step.kind) {
-      case PrintStep::TEXT: s->put("%s", step.text); break;
-      case PrintStep::UNMARK: step.e->put_int_info(Iprint_current_mark, 0); break;
-      case PrintStep::EXP: print(step.e); break;
-      case PrintStep::DEF: expand(step.e); break;
-      case PrintStep::TERM: term(step.e, step.term); break;
-      case PrintStep::CONSTANT: constant(step.e); break;
-    }
-  }
-
-  // print / Iprint: the name, else the defining form (guarded: once per path).
-  void print(Exp* e) {
-    if (e->ident) {
-      s->put("%s", symbols->symbol(e->ident));
-      return;
-    }
-    if (guarded) {
-      if (e->get_int_info(Iprint_current_mark)) {
-        s->put("WARNING : RECURSION ");
-        return;
-      }
-      e->put_int_info(Iprint_current_mark, 1);
-      todo.push_back({PrintStep::UNMARK, e, nullptr, 0});
-    }
-    expand(e);
-  }
-
-  // Pushes the pieces of the defining form of e.
-  void expand(Exp* e) {
-    form.clear();
-    describe(e);
-    for (size_t i = form.size(); i-- > 0;) todo.push_back(form[i]);
-  }
-
-  void describe(Exp* e) {
-    int n = e->nature;
-    if (is_leaf(n)) {
-      if (!e->ident)
-        IError(guarded ? "file 'net.cc':\nExp::Iprint_def : '%s' Exp must have an identifier\n"
-                       : "file 'net.cc':\nExp::print_def : '%s' Exp must have an identifier\n",
-               nodekey(n));
-      text(symbols->symbol(e->ident));
-    } else if (is_unary(n)) {
-      text(opkey(n));
-      text("(");
-      exp(e->args[0]);
-      text(")");
-    } else if (is_binary(n)) {
-      text("(");
-      exp(e->args[0]);
-      text(")");
-      text(opkey(n));
-      text("(");
-      exp(e->args[1]);
-      text(")");
-    } else if (n == IF_n) {
-      text(" if (");
-      exp(e->args[0]);
-      text(") then (");
-      exp(e->args[1]);
-      text(") else (");
-      exp(e->args[2]);
-      text(")");
-    } else if (is_nary(n)) {
-      text(opkey(n));
-      list(e->nb_args, e->args);
-    } else if (n == RCL_n || n == ICL_n) {
-      for (int i = 0; i < e->nb_args; i++) {
-        piece(PrintStep::TERM, e, i);
-        exp(e->args[i]);
-      }
-      piece(PrintStep::CONSTANT, e, 0);
-    } else if (n == PROJ_n) {
-      text("proj(");
-      piece(PrintStep::CONSTANT, e, 0);  // the index
-      text(")(");
-      exp(e->args[0]);
-      text(")");
-    } else if (n == CALL_n && e->nb_args == 1) {
-      text(symbols->symbol(e->index));
-      Exp* a = e->args[0];
-      if (a->nature == TUPLE_n)
-        list(a->nb_args, a->args);
-      else
-        list(1, e->args);
-    } else {
-      IError(guarded ? "file 'net.cc':\nExp::Iprint_def '%s' is not implemented\n"
-                     : "file 'net.cc':\nExp::print_def '%s' is not implemented\n",
-             nodekey(n));
-    }
-  }
-
-  void list(int count, Exp** args) {
-    text("(");
-    for (int i = 0; i < count; i++) {
-      if (i > 0) text(", ");
-      exp(args[i]);
-    }
-    text(")");
-  }
-
-  // Linear combinations: fractions go straight to the stream's file,
-  // integers through the stream.
-  void number(const Fract& v, bool fract) {
-    if (fract)
-      v.print(s->file);
-    else
-      s->put("%lld", static_cast<long long>(v.num));
-  }
-
-  // Coefficient of term i of a linear combination, with its sign.
-  void term(Exp* e, int i) {
-    bool fract = e->nature == RCL_n;
-    Fract c = fract ? e->rcoefs[i] : Fract(static_cast<int64_t>(e->icoefs[i]));
-    if (i == 0) {
-      if (c == 1) return;
-      if (c == -1) {
-        s->put("-");
-        return;
-      }
-      number(c, fract);
-      s->put("*");
-      return;
-    }
-    s->put(c < 0 ? " -" : " +");
-    Fract a = abs(c);
-    if (a == 1) return;
-    number(a, fract);
-    s->put("*");
-  }
-
-  // The constant term, or (for a projection) the member index.
-  void constant(Exp* e) {
-    if (e->nature == PROJ_n) {
-      s->put(e->index);
-      return;
-    }
-    bool fract = e->nature == RCL_n;
-    Fract k = fract ? e->rconst() : Fract(static_cast<int64_t>(e->iconst));
-    if (e->nb_args > 0 && k == 0) return;
-    if (e->nb_args > 0) s->put(k > 0 ? " +" : " ");
-    number(k, fract);
-  }
-};
-
-}  // namespace
-
-void Exp::print(PtyStream* s, SymbolTable* symbols) {
-  ExpPrinter(s, symbols, false).run(this, false);
-}
-void Exp::print_def(PtyStream* s, SymbolTable* symbols) {
-  ExpPrinter(s, symbols, false).run(this, true);
-}
-void Exp::Iprint(PtyStream* s, SymbolTable* symbols) {
-  ExpPrinter(s, symbols, true).run(this, false);
-}
-void Exp::Iprint_def(PtyStream* s, SymbolTable* symbols) {
-  ExpPrinter(s, symbols, true).run(this, true);
-}
-
-void Net::print_exp(PtyStream* s, Exp* e) {
-  Iprint_current_mark = take_a_key();
-  e->Iprint(s, symbols);
-}
-
-void Net::print_exp(Exp* e) {
-  PtyStream s(80, nullptr);
-  print_exp(&s, e);
-}
-
-void Net::print_exp_def(PtyStream* s, Exp* e) {
-  Iprint_current_mark = take_a_key();
-  e->Iprint_def(s, symbols);
-}
-
-void Net::print_exp_def(Exp* e) {
-  PtyStream s(80, nullptr);
-  print_exp_def(&s, e);
-}
-
-// --- declarations ------------------------------------------------------------
-
-// name1 : type1; name2 : type2 ...
-void FuncInfo::print_params(IntList* params, SymbolTable* symbols, PtyStream* s) {
-  for (IntList* l = params; l && l->next; l = l->next->next) {
-    if (l != params) s->put("; ");
-    s->put("%s : %s", symbols->symbol(l->value), symbols->symbol(l->next->value));
-  }
-}
-
-void Net::print_func_decl(int f, PtyStream* s) {
-  FuncInfo* info = get_func_info(f);
-  if (!info) Error("Net::print_func_decl : undeclared function `%s`\n", symbol(f));
-  s->put("\nfunction %s (", symbol(f));
-  FuncInfo::print_params(info->in_params, symbols, s);
-  s->put(")\nreturns (");
-  FuncInfo::print_params(info->out_params, symbols, s);
-  s->put(");");
-}
-
-void Net::print_func_list(IntList* l, PtyStream* s) {
-  for (; l; l = l->next) {
-    print_func_decl(l->value, s);
-    s->put("\n");
-  }
-}
-
-namespace {
-// How a declaration list writes each variable.
-enum ClockForm { NO_CLOCK, CLOCK_IF_NOT_BASE, ALWAYS_CLOCK };
-
-const char* type_name(Net* net, IdentInfo* info) {
-  if (!info || !info->type) return "?";
-  if (info->type->is_tuple) return "?";
-  return net->symbol(info->type->name);
-}
-
-void print_decls(Net* net, IntList* l, PtyStream* s, ClockForm form) {
-  for (IntList* p = l; p; p = p->next) {
-    if (p != l) s->put(";");
-    IdentInfo* info = net->get_ident_info(p->value);
-    const char* name = net->symbol(p->value);
-    bool clocked = form == ALWAYS_CLOCK ||
-                   (form == CLOCK_IF_NOT_BASE && info && info->clock != net->base_clock);
-    if (clocked)
-      s->put("\n( %s : %s ) when %s", name, type_name(net, info),
-             info ? net->symbol(info->clock) : "?");
-    else
-      s->put("\n%s : %s", name, type_name(net, info));
-  }
-}
-}  // namespace
-
-void Net::print_ident_list(IntList* l, PtyStream* s) { print_decls(this, l, s, NO_CLOCK); }
-void Net::print_clocked_ident_list(IntList* l, PtyStream* s) {
-  print_decls(this, l, s, CLOCK_IF_NOT_BASE);
-}
-void Net::print_all_clocked_ident_list(IntList* l, PtyStream* s) {
-  print_decls(this, l, s, ALWAYS_CLOCK);
-}
-
-void Net::print_ident_def(IntList* l, PtyStream* s) {
-  for (; l; l = l->next) {
-    IdentInfo* info = get_ident_info(l->value);
-    if (!info || !info->definition) continue;
-    Exp* def = info->definition;
-    IntList* vars = info->mode == OUTPUT_m || info->mode == LOCAL_m ? info->datum.list : nullptr;
-    if (!vars) {
-      s->put("\n%s = ", symbol(l->value));
-      def->print_def(s, symbols);
-      s->put(";");
-      continue;
-    }
-    if (def->nature != PROJ_n)
-      IError("file 'net.h':\nExp::projection_order called on '%s' operator", nodekey(def->nature));
-    if (def->index != 1) continue;
-    s->put("\n");
-    for (IntList* v = vars; v; v = v->next) s->put(v == vars ? "%s" : ", %s", symbol(v->value));
-    s->put(" = ");
-    def->args[0]->print_def(s, symbols);
-    s->put(";");
-  }
-}
-
-void Net::print_assert_def(IntList* l, PtyStream* s) {
-  for (; l; l = l->next) {
-    IdentInfo* info = get_ident_info(l->value);
-    if (!info || !info->definition) continue;
-    s->put("\nassert ");
-    info->definition->print(s, symbols);
-    s->put(";");
-  }
-}
-
-namespace {
-// The two whole-network printers differ only in these choices.
-struct NetForm {
-  const char* types_end;
-  bool plain_consts_and_locals;
-  const char* last_word;
-};
-
-void print_net(Net* net, const NetForm& f) {
-  PtyStream s(80, nullptr);
-  auto decls = [&](IntList* l, bool plain) {
-    if (plain)
-      net->print_ident_list(l, &s);
-    else if (f.plain_consts_and_locals)
-      net->print_clocked_ident_list(l, &s);
-    else
-      net->print_all_clocked_ident_list(l, &s);
-  };
-  if (net->usr_types) {
-    s.put("type");
-    s.tab();
-    s.put("\n");
-    for (IntList* l = net->usr_types; l; l = l->next)
-      s.put(l == net->usr_types ? "%s" : ",%s", net->symbol(l->value));
-    s.put("\n%s", f.types_end);
-    s.untab();
-  }
-  if (net->constants) {
-    s.put("\nconst");
-    s.tab();
-    decls(net->constants, f.plain_consts_and_locals);
-    s.put(";\n");
-    s.untab();
-  }
-  net->print_func_list(net->functions, &s);
-  net->print_func_list(net->procedures, &s);
-  s.put("\nnode %s( ", net->symbol(net->node_name));
-  s.tab();
-  decls(net->inputs, false);
-  s.untab();
-  s.put("\n) returns (");
-  s.tab();
-  decls(net->outputs, false);
-  s.untab();
-  s.put("\n);\n");
-  if (net->locals) {
-    s.put("var");
-    s.tab();
-    decls(net->locals, f.plain_consts_and_locals);
-    s.put(";\n");
-    s.untab();
-  }
-  s.put("\nlet");
-  s.tab();
-  net->print_assert_def(net->assertions, &s);
-  net->print_ident_def(net->outputs, &s);
-  net->print_ident_def(net->locals, &s);
-  s.untab();
-  s.put("\n%s", f.last_word);
-}
-}  // namespace
-
-void Net::print_ec() { print_net(this, {".", false, "tel."}); }
-void Net::print_lus() { print_net(this, {";", true, "tel"}); }
 
 // --- interface ---------------------------------------------------------------
 
@@ -456,19 +76,36 @@ static T* new_array(int n) {
   return net_array<T>(n);
 }
 
+// The whole load, pass by pass; each pass states what it needs and
+// changes where it is declared.  A fatal error of any pass leaves through
+// the fatal handler.
 int NetInterface::init(const char* path, SymbolTable* t, int no_min, int bool_opt) {
+  CheckSource source;
+  if (read(path, t, &source) != 0) return 1;
+  net->clock_constants();
+  EcCheck(net, source);
+  if (hold) held = hold_declared_ports(net);
+  net->bool_opt = bool_opt;
+  net->mode = no_min ? 3 : 0;
+  net->build();
+  register_interface();
+  if (observe() != 0) return 1;
+  return compile();
+}
+
+int NetInterface::read(const char* path, SymbolTable* t, CheckSource* source) {
   delete net;
   net = new NormNet();
   net->NetInit(t);
   net->ctr.clear(net);
-  net->bool_opt = bool_opt;
-  net->mode = no_min ? 3 : 0;
-  if (EcParse(net, t, path) != 0) {
+  if (EcRead(net, t, path, source) != 0) {
     if (!QUIET) std::fputs("syntax errors...\n", stderr);
     return 1;
   }
-  if (hold) held = hold_declared_ports(net);
-  net->build();
+  return 0;
+}
+
+void NetInterface::register_interface() {
   input_exps = new_array<Exp*>(net->nb_inputs);
   input_syms = new_array<int>(net->nb_inputs);
   for (IntList* l = net->inputs; l; l = l->next) add_input(net->norm(l->value), l->value);
@@ -484,7 +121,6 @@ int NetInterface::init(const char* path, SymbolTable* t, int no_min, int bool_op
     if (e->nature == IF_n && e->args[2] == net->bottom_exp) e = e->args[1];
     if (e->nb_args > 0) add_local(e, l->value);
   }
-  return 0;
 }
 
 // --- control analysis --------------------------------------------------------

@@ -3,14 +3,14 @@
 // NetInterface loads an ec file into a normalised, minimised network and
 // lists the node's inputs, outputs, assertions and locals with their final
 // expressions, in declaration order.  The execution engine extends it.  The
-// unit also holds the network printers (expressions, declarations, whole
-// networks as ec text) and the control analysis, which finds the boolean
+// unit also holds the control analysis, which finds the boolean
 // memories (state variables) and non-event booleans (conditions) of the
 // normalised network.
 #pragma once
 
 #include <vector>
 
+#include "network/net_check.h"
 #include "network/net_hold.h"
 #include "network/net_norm.h"
 
@@ -26,9 +26,6 @@ struct InterfaceInfo {
   int assert_position = 0;
   NET_POOLED
 };
-
-// Annotation key of the recursion guard of Exp::Iprint.
-extern int Iprint_current_mark;
 
 class PNetInterface {
  public:
@@ -85,15 +82,27 @@ class NetInterface : public PNetInterface {
   std::vector<HeldPort> held;
   NetInterface& operator=(const NetInterface&) = delete;
 
-  // Loads path: read, hold (when asked), normalise, minimise (unless
-  // no_min), register the interface.  Returns 0, or 1 after a syntax error
-  // ("syntax errors..." on standard error); the reader's and normaliser's
-  // errors are fatal.
+  // Loads path by running the passes below in this order: read, the clocks
+  // of constants (Net::clock_constants), the type check (EcCheck), hold
+  // (when asked, net_hold.h), normalisation and minimisation (NormNet::build;
+  // no minimisation with no_min), register_interface, observe, compile.
+  // Returns 0, or 1 after a syntax error ("syntax errors..." on standard
+  // error) or a failed observe or compile; the other passes' errors are
+  // fatal.
   int init(const char* path, SymbolTable* t, int no_min, int bool_opt);
 
-  void print_exp(Exp* e) { net->print_exp(e); }
-  void print_exp_def(Exp* e) { net->print_exp_def(e); }
-  void print_func_decl(int f, PtyStream* s) { net->print_func_decl(f, s); }
+  // Reading.  Needs: nothing (a network of an earlier load is dropped).
+  // Changes: net is a fresh network over t filled from path; source holds
+  // what the type check needs.  0, or 1 after a syntax error.
+  int read(const char* path, SymbolTable* t, CheckSource* source);
+  // Registration.  Needs: the network normalised (NormNet::build).
+  // Changes: the input, output, assertion and local arrays list the final
+  // expressions in declaration order, each recorded in its InterfaceInfo.
+  void register_interface();
+  // The engine's passes after registration; nothing to do for a bare
+  // interface.  0 on success, 1 on failure (message written).
+  virtual int observe() { return 0; }
+  virtual int compile() { return 0; }
 
   // Numbers the state variables and conditions reachable from the
   // assertions and outputs (needs init); with add_dummy, a network without

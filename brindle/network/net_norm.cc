@@ -383,7 +383,7 @@ void NormNet::check_definition_cycles() {
   for (IntList* l = locals; l; l = l->next) walk(l->value);
 }
 
-Exp* NormNet::through_ref(Exp* e) {
+Exp* NormNet::through_ref(Exp* e) const {
   while (e->nature == ECREF_n) {
     IdentInfo* info = get_ident_info(e->ident);
     if (!info || (info->mode != OUTPUT_m && info->mode != LOCAL_m) || e->ident >= nb_cached ||
@@ -960,87 +960,4 @@ void NormNet::build() {
   else
     Error("unknown option");
   make_boxes();
-}
-
-// --- diagnostic printing -----------------------------------------------------
-
-void NormNet::print() {
-  PtyStream s(80, nullptr);
-  s.put("\n***********NORMALISATION\n");
-  s.put("OUTPUTS :\n");
-  for (IntList* l = outputs; l; l = l->next) {
-    s.put("%s = ", symbol(l->value));
-    print_exp_def(&s, flow[l->value]);
-    s.put("\n");
-  }
-  s.put("LOCALS :\n");
-  for (IntList* l = locals; l; l = l->next) {
-    s.put("%s = ", symbol(l->value));
-    print_exp_def(&s, impl[l->value]);
-    s.put("\n");
-  }
-  s.put("ASSERTIONS :\n");
-  for (IntList* l = assertions; l; l = l->next) {
-    s.put("assert ");
-    print_exp_def(&s, flow[l->value]);
-    s.put("\n");
-  }
-}
-
-void NormNet::print_class_operand(PtyStream& s, Exp* e) {
-  e = through_ref(e);
-  if (e->class_id > 0)
-    s.put("@%d", e->class_id);
-  else
-    s.put("%s", symbol(e->ident));
-}
-
-void NormNet::print_classes() {
-  PtyStream s(80, nullptr);
-  for (int k = 1; k <= nb_classes; k++) {
-    Exp* e = class_reps[k - 1];
-    s.put("classe @%d <=> ", k);
-    int n = e->nature;
-    if (is_unary(n)) {
-      s.put("%s(", opkey(n));
-      print_class_operand(s, e->args[0]);
-      s.put(")");
-    } else if (is_binary(n)) {
-      s.put("(");
-      print_class_operand(s, e->args[0]);
-      s.put(")%s(", opkey(n));
-      print_class_operand(s, e->args[1]);
-      s.put(")");
-    } else if (n == IF_n) {
-      s.put(" if (");
-      print_class_operand(s, e->args[0]);
-      s.put(") then (");
-      print_class_operand(s, e->args[1]);
-      s.put(") else (");
-      print_class_operand(s, e->args[2]);
-      s.put(")");
-    } else if (is_nary(n) || n == PROJ_n || n == CALL_n) {
-      Exp** args = e->args;
-      int count = e->nb_args;
-      if (n == PROJ_n)
-        s.put("proj_%d(", e->index);
-      else if (n == CALL_n)
-        s.put("%s(", symbol(e->index));
-      else
-        s.put("%s(", opkey(n));
-      if (n == CALL_n && count == 1 && through_ref(args[0])->nature == TUPLE_n) {
-        Exp* tuple = through_ref(args[0]);
-        args = tuple->args;
-        count = tuple->nb_args;
-      }
-      for (int i = 0; i < count; i++) {
-        if (i > 0) s.put(", ");
-        print_class_operand(s, args[i]);
-      }
-      s.put(")");
-    } else {
-      IError("file 'net_norm.cc':\nNormNet::print_class '%s' is not implemented\n", nodekey(n));
-    }
-    s.put("\n");
-  }
 }

@@ -48,9 +48,7 @@ class NormNet : public Net {
   void build();
   Exp* norm(int v);
   Exp* condact(Exp* e);
-  Exp* through_ref(Exp* e);
-  void print();
-  void print_classes();
+  Exp* through_ref(Exp* e) const;
 
   // Rewriting functions, each cached (see net_norm.cc).
   Exp* Ximpl(Exp* e);
@@ -91,7 +89,6 @@ class NormNet : public Net {
   Exp* build_flow(Exp* e);
   Exp* make_clock_cond(int c);
   void number_classes(const std::vector<int>& block_of);
-  void print_class_operand(PtyStream& s, Exp* e);
 };
 
 // The fast minimiser: coarsest partition of the created nodes that is

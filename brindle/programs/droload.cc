@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-static char version_error[1024];
-
 // The descriptor is read in place, so its layout is the DROs' ABI.
 static_assert(offsetof(dro_desc_t, nb_inputs) == 16 && offsetof(dro_desc_t, inputs) == 24 &&
                   offsetof(dro_desc_t, nb_outputs) == 32 && offsetof(dro_desc_t, outputs) == 40 &&
@@ -30,9 +28,9 @@ const char* DROLoad::load(const char* path) {
   if (!desc) return error_text = "dro_desc is a null symbol";
   const char* found = desc->version ? desc->version : "(null)";
   if (strcmp(found, DRO_VERSION) != 0) {
-    snprintf(version_error, sizeof version_error, "Bad DRO version, expected %s, get %s\n",
-             DRO_VERSION, found);
-    return error_text = version_error;
+    version_message =
+        std::string("Bad DRO version, expected ") + DRO_VERSION + ", get " + found + "\n";
+    return error_text = version_message.c_str();
   }
   if (desc->init) desc->init();
   return nullptr;

@@ -5,6 +5,8 @@
 // valid for the life of the process. Only the basic step is offered.
 #pragma once
 
+#include <string>
+
 #include "programs/dro_desc.h"
 #include "programs/rpexe_virtual.h"
 
@@ -13,9 +15,10 @@ class DROLoad : public RPExe {
   void* handle = nullptr;
   const char* error_text = nullptr;
   dro_desc_t* desc = nullptr;
+  std::string version_message;  // the text of a version mismatch
 
   // Null on success, otherwise the error text: the dynamic loader's own, or
-  // the version message (a process-wide buffer, rewritten by the next load).
+  // the version message (kept in the object).
   const char* load(const char* path);
 
   const char* name() override;

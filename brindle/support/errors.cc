@@ -44,6 +44,16 @@ FatalHandler set_fatal_handler(FatalHandler handler) {
   return previous;
 }
 
+void reset_errors() {
+  VERBOSE = QUIET = PIPE = 0;
+  TOOL_NAME = " ";
+  nb_global_error = 0;
+  WHEEL_INDEX = 0;
+  WHEEL_STEP = 1;
+  diagnostic_len = 0;
+  fatal_handler = default_fatal;
+}
+
 void raise_failure(FailureKind kind, const std::string& text, const std::string& detail,
                    int status) {
   Failure f{kind, text, detail, status};

@@ -52,6 +52,11 @@ using FatalHandler = void (*)(const Failure& failure);
 // Installs handler (null restores the default); returns the previous one.
 FatalHandler set_fatal_handler(FatalHandler handler);
 
+// Part of the process reset (programs/process_state.h): the settings above
+// as a new process has them, the error count and the kept diagnostic
+// emptied, the verbose wheel at its start, the default fatal handler.
+void reset_errors();
+
 // Hands text to the current handler; ends the process if the handler returns.
 // The default handler ends the process with status, by abort() for
 // ABORT_STATUS (a failed internal assertion).

@@ -14,6 +14,7 @@
 
 #include "network/ec.h"
 #include "network/net_interface.h"
+#include "network/net_print.h"
 #include "support/errors.h"
 #include "support/pty.h"
 
@@ -177,7 +178,7 @@ void print_entry(NetInterface& ni, PtyStream& s, const char* what, int k, int sy
   if (info && !std::strcmp(what, "output")) print_positions(s, info->output_positions);
   if (info && !std::strcmp(what, "local")) print_positions(s, info->local_positions);
   s.put(" = ");
-  ni.net->print_exp_def(&s, e);
+  print_exp_def(&s, *ni.net, e);
   s.put("\n");
 }
 
@@ -202,7 +203,7 @@ void print_control(NetInterface& ni) {
       s.put("control %d statevar %d = ", info->control_no, info->statevar_no);
     else
       s.put("control %d cond %d = ", info->control_no, info->cond_no);
-    ni.net->print_exp_def(&s, e);
+    print_exp_def(&s, *ni.net, e);
     s.put("\n");
   }
 }
@@ -212,15 +213,15 @@ int load(const Options& o, SymbolTable* symbols, const char* path) {
   if (ni.init(path, symbols, o.no_min, o.bool_opt)) return 1;
   NormNet* net = ni.net;
   if (o.ec) {
-    net->print_ec();
+    print_ec(*net);
     std::printf("\n");
   }
   if (o.lus) {
-    net->print_lus();
+    print_lus(*net);
     std::printf("\n");
   }
-  if (o.norm) net->print();
-  if (o.classes) net->print_classes();
+  if (o.norm) print_norm(*net);
+  if (o.classes) print_classes(*net);
   if (o.interface) print_interface(ni);
   if (o.control) print_control(ni);
   if (o.stats)

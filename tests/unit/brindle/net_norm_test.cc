@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "network/net_print.h"
 #include "support/errors.h"
 #include "support/pty.h"
 
@@ -317,7 +318,7 @@ TEST_F(NormTest, DeepExpressionNormalisesWithoutRecursion) {
   EXPECT_EQ(net.nb_nodes, 300000);
   EXPECT_EQ(net.nb_classes, 300000);
   EXPECT_EQ(norm("y")->nature, PLUS_n);
-  std::string text = printed([&](PtyStream* s) { net.print_exp_def(s, norm("y")); });
+  std::string text = printed([&](PtyStream* s) { print_exp_def(s, net, norm("y")); });
   EXPECT_EQ(text.substr(0, 3), "(((");
   EXPECT_EQ(text.substr(text.size() - 10), ")+(1))+(1)");
 }
@@ -350,14 +351,14 @@ TEST_F(NormTest, ExpressionForms) {
       {new Exp(ICL_n, 0, xy, ic, 4), "4"},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(printed([&](PtyStream* s) { net.print_exp_def(s, k.e); }), k.text);
+    EXPECT_EQ(printed([&](PtyStream* s) { print_exp_def(s, net, k.e); }), k.text);
 }
 
 TEST_F(NormTest, GuardedPrintStopsOnCycles) {
   Exp* x = input("x");
   Exp* loop = op(PLUS_n, x, x);
   loop->args[1] = op(LAST_n, loop);
-  EXPECT_EQ(printed([&](PtyStream* s) { net.print_exp(s, loop); }),
+  EXPECT_EQ(printed([&](PtyStream* s) { print_exp(s, net, loop); }),
             "(x)+(last(WARNING : RECURSION ))");
 }
 
@@ -370,8 +371,8 @@ TEST_F(NormTest, NormalisationDumpAndClasses) {
   def("l", op(PLUS_n, a, op(PRE_n, a)));
   net.build();
   ::testing::internal::CaptureStdout();
-  net.print();
-  net.print_classes();
+  print_norm(net);
+  print_classes(net);
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
             "\n***********NORMALISATION\n"
