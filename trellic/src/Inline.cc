@@ -449,14 +449,51 @@ struct inliner {
 
   // ---- Bodies --------------------------------------------------------------------------
 
-  // One equation per left where the right-hand side is a tuple of as many
-  // values (as a call of a node with several outputs gives), else a tuple
-  // equation.
+  // The n values of a tuple-valued expression, one per item: a tuple, or
+  // "->", "pre", "current", "when" and "if" over tuples, applied item by
+  // item ("(0, 0) -> pre (b, a)" gives "0 -> pre b" and "0 -> pre a").
+  // False for what has no items of its own (a call of a function).
+  static bool items_of(val_exp* e, std::size_t n, std::vector<val_exp*>& into) {
+    Stack::check();
+    std::vector<val_exp*> a, b;
+    switch (e->nat) {
+      case TUPLE_n:
+        flatten_tuple(e, a);
+        break;
+      case PRE_n:
+      case CURRENT_n:
+        if (!items_of(e->op(0), n, b)) return false;
+        for (val_exp* x : b) a.push_back(make_val_exp(e->nat, {x}));
+        break;
+      case WHEN_n:
+        if (!items_of(e->op(0), n, b)) return false;
+        for (val_exp* x : b) a.push_back(make_val_exp(WHEN_n, {x, e->op(1)}));
+        break;
+      case ARROW_n:
+      case IF_n: {
+        const std::size_t first = e->nat == IF_n ? 1 : 0;
+        std::vector<val_exp*> c;
+        if (!items_of(e->op(first), n, b) || !items_of(e->op(first + 1), n, c)) return false;
+        for (std::size_t i = 0; i < n; i++)
+          a.push_back(e->nat == IF_n ? make_val_exp(IF_n, {e->op(0), b[i], c[i]})
+                                     : make_val_exp(ARROW_n, {b[i], c[i]}));
+        break;
+      }
+      default:
+        return false;
+    }
+    if (a.size() != n) return false;
+    into.insert(into.end(), a.begin(), a.end());
+    return true;
+  }
+
+  // One equation per left where the right-hand side has as many values (a
+  // tuple, as a call of a node with several outputs gives, or operators
+  // over tuples), else a tuple equation.
   void add_equation(std::vector<sym> lefts, val_exp* rhs, int line) {
     if (lefts.size() > 1) {
       std::vector<val_exp*> values;
-      flatten_tuple(rhs, values);
-      if (values.size() == lefts.size()) {
+      if (items_of(rhs, lefts.size(), values)) {
         for (std::size_t i = 0; i < lefts.size(); i++) add_equation({lefts[i]}, values[i], line);
         return;
       }
