@@ -225,8 +225,8 @@ optEnd : %empty | TK_SEMICOL | TK_DOT ;
 /* ---- Nodes ---- */
 
 nodeDecl
-  : TK_NODE TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR semiOpt headPragmas localsOpt body
-                                        { if (!record_node(ctx, $2, $4, $8, $12, $13)) YYABORT; }
+  : TK_NODE TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR semiOpt headPragmas localConsts localsOpt body
+                                        { if (!record_node(ctx, $2, $4, $8, $13, $14)) YYABORT; }
   | TK_NODE TK_IMPORTED TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR optEnd
                                         { if (!record_imported_node(ctx, $3, $5, $9)) YYABORT; }
   ;
@@ -245,6 +245,13 @@ semiOpt : TK_SEMICOL | kind2Only ;
 headPragmas
   : %empty
   | headPragmas kind2Only TK_PRAGMA     { add_pragma(ctx, $3); }
+  ;
+
+/* Constants declared in a node's header are read as the file's own: a
+   name declared twice is the redeclaration error. */
+localConsts
+  : %empty
+  | localConsts kind2Only TK_CONST constList TK_SEMICOL
   ;
 
 /* "()": no inputs, or no outputs (kind2 only; a syntax error at the ")"
