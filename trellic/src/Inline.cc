@@ -73,6 +73,7 @@ struct inliner {
   expanded out;
   sym_map<XecTyping::env> envs;  // of each node met, by name
   sym_map<sym> safe_names;       // names of the input kept in the result
+  sym_map<int> enum_ranks;       // each value of an enumeration (kind2), by name
   flat_set<sym> used_types, used_consts, used_funcs;
   std::vector<sym> active;         // the nodes being expanded, outermost first
   std::vector<sym> active_consts;  // the constants being substituted
@@ -239,7 +240,10 @@ struct inliner {
         if (depth > 1000) fail("recursive definition of type " + t.id.str());
         return expand_type(info.alias, name, at, depth + 1);
       case ExternType: used_types.insert(t.id); return type_exp{TypeId, safe(t.id)};
-      case EnumType: fail("enumerate types not implemented");
+      case EnumType:
+        // kind2's enumerations become int, each value its rank.
+        if (!has_small_types) fail("enumerate types not implemented");
+        return type_exp{IntType, {}};
       case StructType: break;
     }
     fail("structures and arrays are not taken by the simulator: type " + t.id.str());
@@ -314,6 +318,9 @@ struct inliner {
     if (const sym* renamed = s.names.find(x)) return ident_exp(*renamed);
     auto c = p.consts.find(x);
     if (c == p.consts.end()) {
+      auto rank = enum_ranks.find(x);
+      if (rank != enum_ranks.end())
+        return on_clock(make_named_exp(ICONST_n, sym(std::to_string(rank->second)), {}, e->at()), s);
       fail("undeclared flow " + x.str() + " in node " + s.node->name.str() + " (line " +
            line_of(x, e->at()) + ")");
     }
@@ -606,11 +613,14 @@ struct inliner {
 
   // The root: its own names, made safe, on the base clock.
   void expand_root(const node_info& root) {
-    for (const def_item& item : p.items)
-      if (item.kind == TypeItem && p.types.at(item.name).kind == EnumType)
-        fail("enumerate types not implemented");
-    if (root.imported) refuse_imported(root);
     has_small_types = XecLexer::current_dialect() == XecLexer::dialect::Kind2;
+    for (const def_item& item : p.items) {
+      if (item.kind != TypeItem || p.types.at(item.name).kind != EnumType) continue;
+      if (!has_small_types) fail("enumerate types not implemented");
+      const type_info& t = p.types.at(item.name);
+      for (std::size_t i = 0; i < t.enums.size(); i++) enum_ranks[t.enums[i]] = static_cast<int>(i);
+    }
+    if (root.imported) refuse_imported(root);
     scope s;
     s.node = &root;
     s.en = &env_of(root);
