@@ -111,7 +111,7 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
    END PRECEDENCE kind2 */
 
 %type <list> identList expList paramList varGroup varList localsOpt inputList inputGroup
-%type <list> inputsOpt outputsOpt
+%type <list> inputsOpt outputsOpt localVars
 %type <list> fieldDecls fieldDecl fieldValues lhs leftList leftItem typedIds
 %type <exp> exp stepOpt
 %type <type> typeRef baseType
@@ -307,8 +307,15 @@ identList
 localsOpt
   : %empty                              { $$ = static_cast<mark>(ctx.vars.size()); }
   | TK_VAR TK_SEMICOL headPragmas       { $$ = static_cast<mark>(ctx.vars.size()); }
-  | TK_VAR varList TK_SEMICOL headPragmas
+  | TK_VAR localVars TK_SEMICOL headPragmas
                                         { $$ = $2; }
+  ;
+
+/* The locals: a list of variables, with pragmas between the groups. */
+localVars
+  : varGroup
+  | localVars TK_SEMICOL headPragmas varGroup
+                                        { $$ = $1; }
   ;
 
 body
