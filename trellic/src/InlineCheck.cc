@@ -109,6 +109,7 @@ int checker::of(const type_exp& t) {
     case IntType: return Int;
     case RealType: return Real;
     case TypeId: break;
+    default: break;  // a machine integer type: -inline has written it as int
   }
   return named(t.id.str());
 }
