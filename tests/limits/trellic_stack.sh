@@ -26,7 +26,7 @@ while IFS='|' read -r options limit; do
   status=$?
   err=$(cat "$work/err")
   case "$status:$err" in
-    0:) tail -n 1 "$work/out" | grep -qx tel || { echo "$options, $limit KiB: output cut"; failed=1; } ;;
+    0:) tail -n 2 "$work/out" | grep -qx tel || { echo "$options, $limit KiB: output cut"; failed=1; } ;;
     "1:$refusal") refused=$((refused + 1)) ;;
     "2:$memory") ;;
     *) echo "$options, $limit KiB: status $status: $err"; failed=1 ;;

@@ -73,6 +73,7 @@ struct inliner {
   expanded out;
   sym_map<XecTyping::env> envs;  // of each node met, by name
   sym_map<sym> safe_names;       // names of the input kept in the result
+  sym_map<int> enum_ranks;       // each value of an enumeration (kind2), by name
   flat_set<sym> used_types, used_consts, used_funcs;
   std::vector<sym> active;         // the nodes being expanded, outermost first
   std::vector<sym> active_consts;  // the constants being substituted
@@ -239,7 +240,10 @@ struct inliner {
         if (depth > 1000) fail("recursive definition of type " + t.id.str());
         return expand_type(info.alias, name, at, depth + 1);
       case ExternType: used_types.insert(t.id); return type_exp{TypeId, safe(t.id)};
-      case EnumType: fail("enumerate types not implemented");
+      case EnumType:
+        // kind2's enumerations become int, each value its rank.
+        if (!has_small_types) fail("enumerate types not implemented");
+        return type_exp{IntType, {}};
       case StructType: break;
     }
     fail("structures and arrays are not taken by the simulator: type " + t.id.str());
@@ -314,6 +318,9 @@ struct inliner {
     if (const sym* renamed = s.names.find(x)) return ident_exp(*renamed);
     auto c = p.consts.find(x);
     if (c == p.consts.end()) {
+      auto rank = enum_ranks.find(x);
+      if (rank != enum_ranks.end())
+        return on_clock(make_named_exp(ICONST_n, sym(std::to_string(rank->second)), {}, e->at()), s);
       fail("undeclared flow " + x.str() + " in node " + s.node->name.str() + " (line " +
            line_of(x, e->at()) + ")");
     }
@@ -449,14 +456,51 @@ struct inliner {
 
   // ---- Bodies --------------------------------------------------------------------------
 
-  // One equation per left where the right-hand side is a tuple of as many
-  // values (as a call of a node with several outputs gives), else a tuple
-  // equation.
+  // The n values of a tuple-valued expression, one per item: a tuple, or
+  // "->", "pre", "current", "when" and "if" over tuples, applied item by
+  // item ("(0, 0) -> pre (b, a)" gives "0 -> pre b" and "0 -> pre a").
+  // False for what has no items of its own (a call of a function).
+  static bool items_of(val_exp* e, std::size_t n, std::vector<val_exp*>& into) {
+    Stack::check();
+    std::vector<val_exp*> a, b;
+    switch (e->nat) {
+      case TUPLE_n:
+        flatten_tuple(e, a);
+        break;
+      case PRE_n:
+      case CURRENT_n:
+        if (!items_of(e->op(0), n, b)) return false;
+        for (val_exp* x : b) a.push_back(make_val_exp(e->nat, {x}));
+        break;
+      case WHEN_n:
+        if (!items_of(e->op(0), n, b)) return false;
+        for (val_exp* x : b) a.push_back(make_val_exp(WHEN_n, {x, e->op(1)}));
+        break;
+      case ARROW_n:
+      case IF_n: {
+        const std::size_t first = e->nat == IF_n ? 1 : 0;
+        std::vector<val_exp*> c;
+        if (!items_of(e->op(first), n, b) || !items_of(e->op(first + 1), n, c)) return false;
+        for (std::size_t i = 0; i < n; i++)
+          a.push_back(e->nat == IF_n ? make_val_exp(IF_n, {e->op(0), b[i], c[i]})
+                                     : make_val_exp(ARROW_n, {b[i], c[i]}));
+        break;
+      }
+      default:
+        return false;
+    }
+    if (a.size() != n) return false;
+    into.insert(into.end(), a.begin(), a.end());
+    return true;
+  }
+
+  // One equation per left where the right-hand side has as many values (a
+  // tuple, as a call of a node with several outputs gives, or operators
+  // over tuples), else a tuple equation.
   void add_equation(std::vector<sym> lefts, val_exp* rhs, int line) {
     if (lefts.size() > 1) {
       std::vector<val_exp*> values;
-      flatten_tuple(rhs, values);
-      if (values.size() == lefts.size()) {
+      if (items_of(rhs, lefts.size(), values)) {
         for (std::size_t i = 0; i < lefts.size(); i++) add_equation({lefts[i]}, values[i], line);
         return;
       }
@@ -569,11 +613,14 @@ struct inliner {
 
   // The root: its own names, made safe, on the base clock.
   void expand_root(const node_info& root) {
-    for (const def_item& item : p.items)
-      if (item.kind == TypeItem && p.types.at(item.name).kind == EnumType)
-        fail("enumerate types not implemented");
-    if (root.imported) refuse_imported(root);
     has_small_types = XecLexer::current_dialect() == XecLexer::dialect::Kind2;
+    for (const def_item& item : p.items) {
+      if (item.kind != TypeItem || p.types.at(item.name).kind != EnumType) continue;
+      if (!has_small_types) fail("enumerate types not implemented");
+      const type_info& t = p.types.at(item.name);
+      for (std::size_t i = 0; i < t.enums.size(); i++) enum_ranks[t.enums[i]] = static_cast<int>(i);
+    }
+    if (root.imported) refuse_imported(root);
     scope s;
     s.node = &root;
     s.en = &env_of(root);

@@ -119,6 +119,7 @@ int checker::of(const type_exp& t) {
     case Uint32Type:
     case Uint64Type: return Int;
     case TypeId: break;
+    default: break;  // a machine integer type: -inline has written it as int
   }
   return named(t.id.str());
 }

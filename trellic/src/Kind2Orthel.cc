@@ -53,6 +53,13 @@ bool property_text(const std::string& pragma, std::string& text) {
   if (m[0].rm_so != 0 || m[1].rm_so < 0) return false;
   text.assign(pragma, static_cast<std::size_t>(m[1].rm_so),
               static_cast<std::size_t>(m[1].rm_eo - m[1].rm_so));
+  // A name in quotes before the expression ("PROPERTY \"safe\" x > 0;")
+  // only labels it.
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first != std::string::npos && text[first] == '"') {
+    std::size_t close = text.find('"', first + 1);
+    if (close != std::string::npos) text.erase(0, close + 1);
+  }
   return true;
 }
 

@@ -31,7 +31,8 @@ std::vector<XecAst::val_exp*> filter_property_pragmas(const std::vector<XecAst::
 
 // p1 and (p2 and (... and pn)); p1 itself for one property. `ps` is not empty.
 // The property text of a pragma text ("PROPERTY x > 0; ..." gives "x > 0"),
-// or false when the pragma is not a property.
+// or false when the pragma is not a property. A name in quotes before the
+// expression is left out ("PROPERTY \"pos\" x > 0;" gives " x > 0").
 bool property_text(const std::string& pragma, std::string& text);
 
 XecAst::val_exp* make_and(const std::vector<XecAst::val_exp*>& ps);

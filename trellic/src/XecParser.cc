@@ -255,6 +255,22 @@ bool record_node(context& ctx, token name, mark inputs, mark outputs, mark local
   return true;
 }
 
+bool record_function_node(context& ctx, token name, mark inputs, mark outputs, mark locals,
+                          body* items_) {
+  std::unique_ptr<body> b(items_);
+  const auto in_mark = static_cast<mark>(ctx.inputs.size());
+  for (const typed_ident& p : items(ctx.params, inputs).first(outputs - inputs))
+    ctx.inputs.push_back({VarInput, {p.name, p.type, std::nullopt, p.at}});
+  // The outputs go under the locals, which the variable stack holds from `locals` on.
+  std::vector<typed_clocked_ident> outs;
+  for (const typed_ident& p : items(ctx.params, outputs))
+    outs.push_back({p.name, p.type, std::nullopt, p.at});
+  cut(ctx.params, inputs);
+  ctx.vars.insert(ctx.vars.begin() + locals, outs.begin(), outs.end());
+  return record_node(ctx, name, in_mark, locals, static_cast<mark>(locals + outs.size()),
+                     b.release());
+}
+
 bool record_imported_node(context& ctx, token name, mark inputs, mark outputs) {
   if (!fresh(ctx, ctx.file.pack.opers, name, "operator")) return false;
   oper_info info = node_header(ctx, name, inputs, outputs, static_cast<mark>(ctx.vars.size()));

@@ -156,6 +156,10 @@ bool record_function(context& ctx, bool unsafe, token name, mark inputs, mark ou
                      bool imported);
 bool record_node(context& ctx, token name, mark inputs, mark outputs, mark locals, body* items);
 // A node declared without a body (kind2's "node imported").
+// kind2's function with a body: a node whose inputs and outputs are the
+// parameters from `inputs` and from `outputs` on the parameter stack.
+bool record_function_node(context& ctx, token name, mark inputs, mark outputs, mark locals,
+                          body* items);
 bool record_imported_node(context& ctx, token name, mark inputs, mark outputs);
 
 // Left-hand sides, on the left stack: an item is pushed as an identifier,

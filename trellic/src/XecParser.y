@@ -47,8 +47,8 @@ using namespace XecParser::build;
 #define YYMAXDEPTH 20000000
 static int yylex(YYSTYPE *value, XecParser::build::context &ctx);
 static void yyerror(XecParser::build::context &, const char *) {}
-// An empty parameter list is kind2's only.
-static bool empty_list_allowed() {
+// Syntax of kind2's language only (empty parameter lists and the like).
+static bool reading_kind2() {
   return XecLexer::current_dialect() == XecLexer::dialect::Kind2;
 }
 static val_exp *unary(exp_nature nat, val_exp *e) { return make_val_exp(nat, {e}); }
@@ -111,7 +111,7 @@ static val_exp *binary(exp_nature nat, val_exp *a, val_exp *b) { return make_val
    END PRECEDENCE kind2 */
 
 %type <list> identList expList paramList varGroup varList localsOpt inputList inputGroup
-%type <list> inputsOpt outputsOpt
+%type <list> inputsOpt outputsOpt localVars
 %type <list> fieldDecls fieldDecl fieldValues lhs leftList leftItem typedIds
 %type <exp> exp stepOpt
 %type <type> typeRef baseType
@@ -204,6 +204,8 @@ baseType
 functionDecl
   : functionKw TK_IDENT TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
                                         { if (!record_function(ctx, $1, $2, $4, $8, false)) YYABORT; }
+  | functionKw TK_IDENT TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR semiOpt kind2Only localsOpt body
+                                        { if (!record_function_node(ctx, $2, $4, $8, $12, $13)) YYABORT; }
   | TK_FUNCTION TK_IMPORTED TK_IDENT TK_OPEN_PAR paramList TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR paramList TK_CLOSE_PAR optEnd
                                         { if (!record_function(ctx, false, $3, $5, $9, true)) YYABORT; }
   ;
@@ -223,24 +225,49 @@ optEnd : %empty | TK_SEMICOL | TK_DOT ;
 /* ---- Nodes ---- */
 
 nodeDecl
-  : TK_NODE TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR TK_SEMICOL localsOpt body
-                                        { if (!record_node(ctx, $2, $4, $8, $11, $12)) YYABORT; }
+  : TK_NODE TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR semiOpt headPragmas localConsts localsOpt body
+                                        { if (!record_node(ctx, $2, $4, $8, $13, $14)) YYABORT; }
   | TK_NODE TK_IMPORTED TK_IDENT TK_OPEN_PAR inputsOpt TK_CLOSE_PAR TK_RETURNS TK_OPEN_PAR outputsOpt TK_CLOSE_PAR optEnd
                                         { if (!record_imported_node(ctx, $3, $5, $9)) YYABORT; }
+  ;
+
+/* kind2's language also takes: no ";" after the outputs; pragmas before
+   and after the locals ("--%MAIN;" right after the header); a ";" ending a
+   parameter list; a function with a body. kind2Only refuses each of them
+   outside kind2, as a syntax error at the token where the ec grammar
+   without these rules stops. */
+kind2Only
+  : %empty                              { if (!reading_kind2()) YYERROR; }
+  ;
+
+semiOpt : TK_SEMICOL | kind2Only ;
+
+headPragmas
+  : %empty
+  | headPragmas kind2Only TK_PRAGMA     { add_pragma(ctx, $3); }
+  ;
+
+/* Constants declared in a node's header are read as the file's own: a
+   name declared twice is the redeclaration error. */
+localConsts
+  : %empty
+  | localConsts kind2Only TK_CONST constList TK_SEMICOL
   ;
 
 /* "()": no inputs, or no outputs (kind2 only; a syntax error at the ")"
    otherwise, as the grammar without these rules gives). */
 inputsOpt
-  : %empty                              { if (!empty_list_allowed()) YYERROR;
+  : %empty                              { if (!reading_kind2()) YYERROR;
                                           $$ = static_cast<mark>(ctx.inputs.size()); }
   | inputList
+  | inputList TK_SEMICOL kind2Only
   ;
 
 outputsOpt
-  : %empty                              { if (!empty_list_allowed()) YYERROR;
+  : %empty                              { if (!reading_kind2()) YYERROR;
                                           $$ = static_cast<mark>(ctx.vars.size()); }
   | varList
+  | varList TK_SEMICOL kind2Only
   ;
 
 /* An input list and a list of variables each take the stack of their kind
@@ -279,8 +306,16 @@ identList
 
 localsOpt
   : %empty                              { $$ = static_cast<mark>(ctx.vars.size()); }
-  | TK_VAR TK_SEMICOL                   { $$ = static_cast<mark>(ctx.vars.size()); }
-  | TK_VAR varList TK_SEMICOL           { $$ = $2; }
+  | TK_VAR TK_SEMICOL headPragmas       { $$ = static_cast<mark>(ctx.vars.size()); }
+  | TK_VAR localVars TK_SEMICOL headPragmas
+                                        { $$ = $2; }
+  ;
+
+/* The locals: a list of variables, with pragmas between the groups. */
+localVars
+  : varGroup
+  | localVars TK_SEMICOL headPragmas varGroup
+                                        { $$ = $1; }
   ;
 
 body
