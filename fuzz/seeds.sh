@@ -52,3 +52,26 @@ done
 for fixture in "$root"/tests/fixtures/ec/*.ec; do
   cp "$fixture" "$seeds/fixture_$(basename "$fixture")"
 done
+
+# copy_fixtures <target> <prefix> <files...>: the files as seeds of the
+# target named fixture_<prefix><name>, its generated seeds written anew.
+copy_fixtures() {
+  seeds=$root/fuzz/corpus/$1/seeds
+  local prefix=$2
+  shift 2
+  mkdir -p "$seeds"
+  rm -f "$seeds"/gen_* "$seeds"/fixture_*
+  for fixture in "$@"; do cp "$fixture" "$seeds/fixture_$prefix$(basename "$fixture")"; done
+}
+
+# kind2 programs: the fixtures, and the inputs of the golden cases read with -kind2.
+copy_fixtures trellic_kind2_fuzz "" "$root"/tests/fixtures/kind2/*.lus
+awk -F' [|] ' '$2 ~ /-kind2/ { printf "%s", $3 > ("'"$seeds"'/fixture_golden_" $1 ".lus") }' \
+  "$root/tests/golden/trellic/kind2/table"
+for f in "$seeds"/fixture_golden_*; do printf '%b\n' "$(cat "$f")" >"$f"; done
+
+# Programs with properties for the checker: its fixtures and the ec fixtures.
+copy_fixtures brindle_check_fuzz check_ "$root"/tests/fixtures/check/*.ec
+for fixture in locals asserts faults prearrow; do
+  cp "$root/tests/fixtures/ec/$fixture.ec" "$seeds/fixture_$fixture.ec"
+done

@@ -25,9 +25,12 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace trellic_fuzz {
 
-// The whole file in text, parsed from a fresh position state.
-inline XecParser::parsed_file parse(const std::string& text) {
+// The whole file in text, parsed from a fresh position state, in the
+// given dialect (-kind2 or not).
+inline XecParser::parsed_file parse(const std::string& text,
+                                    XecLexer::dialect mode = XecLexer::dialect::Ec) {
   Lexeme::new_input();
+  XecLexer::set_dialect(mode);
   XecLexer::lexer_state lexer(text);
   return XecParser::xecFile(lexer);
 }

@@ -316,7 +316,8 @@ void Checker::search_run(int depth, int64_t r, std::vector<CheckFinding>& found,
       else if (how < 0.4)
         at[i] = gen.special(i);
       else if (how < 0.7 && gen.inputs()[i].kind == EI_INT && !gen.inputs()[i].ranged)
-        at[i].i += gen.rand().next() < 0.5 ? 1 : -1;
+        at[i].i = static_cast<int32_t>(static_cast<uint32_t>(at[i].i) +
+                                       (gen.rand().next() < 0.5 ? 1u : ~0u));  // wraps at the edges
       else
         at[i] = gen.draw_one(i);
     }

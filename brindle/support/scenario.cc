@@ -138,6 +138,14 @@ ScenarioReader::ScenarioReader(const std::string& path, const std::string& progr
   read_header(program);
 }
 
+ScenarioReader::ScenarioReader(const std::string& path, const std::string& text,
+                               const std::string& program, const std::vector<ScenarioPort>& p,
+                               bool ref, ScenarioMissing m)
+    : file_path(path), ports(p), reference(ref), missing(m), has_column(p.size()) {
+  csv.reset(new CsvStream(path, text));
+  read_header(program);
+}
+
 void ScenarioReader::fail(int line, const std::string& column, const std::string& text,
                           const std::string& what) {
   std::string where = file_path + ", line " + std::to_string(line);

@@ -79,6 +79,9 @@ class ScenarioReader {
   // errors.
   ScenarioReader(const std::string& path, const std::string& program,
                  const std::vector<ScenarioPort>& ports, bool reference, ScenarioMissing missing);
+  // Reads text already in memory; path only names it in errors.
+  ScenarioReader(const std::string& path, const std::string& text, const std::string& program,
+                 const std::vector<ScenarioPort>& ports, bool reference, ScenarioMissing missing);
   // The next row; false at the end. ScenarioError for a row that breaks
   // the rules (the file can be read on after it).
   bool next(ScenarioRow& row);
