@@ -11,13 +11,16 @@ namespace eval ::tessary_sim::layout {
     variable hidden {}    ;# names not shown
     variable grouped 1    ;# rows grouped by kind of signal
     variable curves {}    ;# numbers drawn as curves
+    variable properties {} ;# flows the program's --%PROPERTY pragmas name
     variable groups {inputs Inputs outputs Outputs properties Properties locals Locals}
 }
 
-# A property: a bool local named _prop_<k>. Flows named by the checker's
-# pragmas are properties too once the loader lists them (ecload -observe).
+# A property: a bool local named _prop_<k> (a property written as an
+# expression, expanded by trellic -inline), or a flow that a --%PROPERTY
+# pragma names.
 proc ::tessary_sim::layout::is_property {name} {
-    string match _prop_* $name
+    variable properties
+    expr {[string match _prop_* $name] || $name in $properties}
 }
 
 proc ::tessary_sim::layout::is_curve {name} {

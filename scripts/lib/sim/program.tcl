@@ -126,6 +126,11 @@ proc ::tessary_sim::open_program {path {node ""} {keep 0}} {
         set map [tessary::inline::source_map $source]
     }
     set failed [catch {load $source} loaded options]
+    set named {}
+    if {!$failed && ![is_dro $source]} {
+        package require Tessary::properties 2.0
+        set named [dict keys [tessary::properties::lines $source]]
+    }
     if {$node ne ""} {file delete -force $source}
     if {$failed} {
         set detail $loaded
@@ -140,6 +145,7 @@ proc ::tessary_sim::open_program {path {node ""} {keep 0}} {
     set source_map [expr {$node ne "" ? $map : ""}]
     # A reload decides again, from the file as it is then.
     variable opened_node $asked
+    set layout::properties $named
     adopt $path $loaded $keep
     return 1
 }
