@@ -2,7 +2,7 @@
 """trellic -inline against brindle's simulation, on generated programs: a
 program cut into nodes and expanded back behaves as the program itself.
 
-    outline.py --trellic TRELLIC --tclsh TCLSH --lib LIBDIR [--seeds N]
+    outline.py --trellic TRELLIC --tclsh TCLSH --lib LIBDIR [--seeds N] [--kind2]
                [--first S] [--steps K] [--depth D] [--work DIR] [--tcl-preload LIBS]
 
 For the seeds S to S+N-1 (gen_ec.py, as xdiff.py draws them), moves
@@ -21,6 +21,10 @@ The run also counts the calls made on a clock, the nodes called from
 several sites and the deepest nesting, and fails when the seeds made none
 of one of them: the test must go through what it is for. Exit status 1 on
 any difference, 2 when a tool cannot run at all.
+
+With --kind2 the outlined program is read and expanded with trellic -kind2
+-inline: the generator prints every operation in parentheses, so both
+readings must give the same program, and the same simulation.
 """
 import os
 import random
@@ -133,7 +137,8 @@ class Runner(sim_vs_c.Runner):
                             self.stats)
         with open(self.path(case, ".outlined.ec"), "w") as f:
             f.write(outliner.program())
-        r = subprocess.run([self.a.trellic, "-inline", case.program.name,
+        mode = ["-kind2"] if self.a.kind2 else []
+        r = subprocess.run([self.a.trellic] + mode + ["-inline", case.program.name,
                             self.path(case, ".outlined.ec")], capture_output=True, text=True)
         with open(self.path(case, ".inline.ec"), "w") as f:
             f.write(r.stdout)
@@ -163,7 +168,8 @@ class Runner(sim_vs_c.Runner):
 
 
 def main():
-    a = xdiff.trellic_arguments(__doc__.split("\n\n")[0], "outline")
+    a = xdiff.trellic_arguments(__doc__.split("\n\n")[0], "outline",
+                                [("--kind2", "expand with trellic -kind2 -inline")])
     if a is None:
         return 2
     with work_folder(a, "outline_") as work:

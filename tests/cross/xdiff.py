@@ -344,11 +344,14 @@ class Runner(sim_vs_c.Runner):
                                                        errors.get(c.ident)))
 
 
-def trellic_arguments(description, name):
+def trellic_arguments(description, name, switches=()):
     """The options of a cross-check of trellic, or None (said on the standard
-    output) when trellic or tclsh cannot run."""
+    output) when trellic or tclsh cannot run. switches: (flag, help) pairs
+    of the check's own on/off options."""
     ap = arguments(description)
     ap.add_argument("--trellic", required=True)
+    for flag, text in switches:
+        ap.add_argument(flag, action="store_true", help=text)
     a = ap.parse_args()
     for tool in (a.trellic, a.tclsh):
         if not os.access(tool, os.X_OK):
