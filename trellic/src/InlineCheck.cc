@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "XecDump.h"
 
 namespace InlineCheck {
 
@@ -135,30 +136,15 @@ const char* checker::op_name(exp_nature nat) {
     case CURRENT_n: return "current";
     case NOT_n: return "not";
     case UMINUS_n: return "-";
-    case ARROW_n: return "->";
-    case WHEN_n: return "when";
-    case AND_n: return "and";
-    case OR_n: return "or";
-    case XOR_n: return "xor";
-    case IMPL_n: return "=>";
-    case EQUAL_n: return "=";
-    case NEQ_n: return "<>";
-    case GTE_n: return ">=";
-    case GT_n: return ">";
-    case LTE_n: return "<=";
-    case LT_n: return "<";
-    case DIV_n: return "div";
-    case MOD_n: return "mod";
-    case MINUS_n: return "-";
-    case PLUS_n: return "+";
-    case SLASH_n: return "/";
-    case TIMES_n: return "*";
     case IF_n: return "if";
     case REAL_n: return "real";
     case INT_n: return "int";
     case DIESE_n: return "#";
     case TUPLE_n: return "tuple";
-    default: return "?";
+    default: {
+      const char* infix = XecDump::infix_text(nat);
+      return infix ? infix : "?";
+    }
   }
 }
 

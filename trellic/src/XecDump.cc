@@ -201,8 +201,6 @@ std::string get_usr_bool_const(const std::string& text) {
 
 // ---- Expressions -----------------------------------------------------------------------
 
-namespace {
-
 // Infix texts, indexed by kind; null for kinds printed otherwise.
 const char* infix_text(exp_nature nat) {
   switch (nat) {
@@ -227,6 +225,8 @@ const char* infix_text(exp_nature nat) {
     default: return nullptr;
   }
 }
+
+namespace {
 
 // Prefix words, printed as word "(" operand ")".
 const char* prefix_text(exp_nature nat) {

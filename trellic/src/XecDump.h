@@ -47,6 +47,8 @@ void dump_type_exp(const XecTyping::env& en, const XecAst::type_exp& t);
 void dump_simple_exp(const XecAst::val_exp* e);
 // The text dump_simple_exp would print; prints nothing.
 std::string string_of_simple_exp(const XecAst::val_exp* e);
+// The text of an infix operator; null for kinds printed otherwise.
+const char* infix_text(XecAst::exp_nature nat);
 
 // Sink selection.
 void to_stdout();
